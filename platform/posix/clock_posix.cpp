@@ -1,0 +1,1 @@
+// The POSIX monotonic millisecond counter behind platform/clock.h.

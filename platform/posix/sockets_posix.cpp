@@ -1,0 +1,1 @@
+// POSIX UDP sockets behind platform/sockets.h.

@@ -1,0 +1,43 @@
+// Transforms, the camera and projection into the per-frame vertex pool.
+#pragma once
+#include <cstdint>
+
+struct ViewTransform {
+    float t[3];  // translation x, y, z
+    float m[9];  // rows: M00 M01 M02, M10 M11 M12, M20 M21 M22
+};
+
+struct ModelVertex {
+    int16_t x, y, z;
+    int16_t u, v;
+};
+
+struct ProjectedVertex {
+    float sx, sy;
+    int16_t depth;  // view-space z truncated toward zero
+    int16_t u, v;
+    int16_t aux;    // free for the producer (rock height)
+};
+
+constexpr int32_t VERTEX_POOL_SIZE = 65536;
+constexpr int32_t ADDRESSABLE_VERTICES = 32768;  // draw items use signed 16-bit indices
+
+extern ProjectedVertex vertexPool[VERTEX_POOL_SIZE];
+extern int32_t vertexCount;
+extern int32_t batchBase;
+
+extern ViewTransform viewerTransform;  // ship 0 raised by CAMERA_HEIGHT
+extern ViewTransform cameraTransform;  // inverse of viewerTransform
+
+// T.M = turn by a about the vertical axis; T.t untouched.
+void setObjectTransform(ViewTransform& t, uint16_t a);
+// Ship record (0, 1 or 8..15) at its position, heading + extra.
+void placeShipTransform(int32_t ship, ViewTransform& t, uint16_t extra);
+// Rock slot at its position, spinning with the game clock.
+void placeRockTransform(int32_t rock, ViewTransform& t);
+// out = camera after object; out may alias either input.
+void composeTransform(ViewTransform& out, const ViewTransform& object, const ViewTransform& camera);
+// cameraTransform = inverse of the viewer's rigid transform.
+void setCamera(const ViewTransform& viewer);
+// Appends count projected vertices at vertexCount; batchBase = first of them.
+void projectVertices(const ModelVertex* vertices, int32_t count, const ViewTransform& t);

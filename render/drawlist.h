@@ -1,0 +1,31 @@
+// The draw list: items in 4096 depth buckets, walked nearest first.
+#pragma once
+#include <cstdint>
+
+constexpr int32_t DEPTH_BUCKETS = 4096;
+constexpr int32_t ITEM_POOL_SIZE = 32768;  // item 0 is never used
+constexpr int16_t ITEM_LINE = -2;
+constexpr int16_t ITEM_POINT = -3;
+constexpr int32_t SHADOW_SHADE = static_cast<int32_t>(0xF7F7F7F8u);  // -8 in every byte
+
+struct DrawItem {
+    int16_t a, b, c;
+    uint16_t next;
+    const uint8_t* texture;
+    int32_t shade;
+};
+
+extern DrawItem drawItems[ITEM_POOL_SIZE];
+extern int32_t itemCount;
+extern uint16_t bucketHeads[DEPTH_BUCKETS];
+
+// Submission state of the scene code (and of the triangle being filled).
+extern const uint8_t* currentTexture;
+extern int32_t currentShade;
+
+void clearDrawList();
+// Tests a triangle of the current batch (indices relative to batchBase) and
+// queues it when it is on screen, near enough and facing the viewer.
+void submitTriangle(const uint16_t tri[3]);
+void addTriangle(int32_t i1, int32_t i2, int32_t i3);
+void renderDrawList();

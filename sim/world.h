@@ -1,0 +1,105 @@
+// World state: the records, tables and game variables of the simulation, and
+// the folding and distance operations on the wrapping field.
+#pragma once
+#include <cstdint>
+
+using Angle16 = uint16_t;  // 65536 units per turn
+
+constexpr int32_t WORLD_SIZE = 8192;   // side of the wrapping field
+constexpr int32_t WORLD_HALF = 4096;   // folded coordinates lie in [-4096, 4096)
+constexpr int32_t CAMERA_HEIGHT = 32;  // eye height above ship 0
+
+constexpr int32_t MAX_SHIPS = 2;
+constexpr int32_t SHIP_RECORDS = 16;       // 0, 1 live ships; 8 + k wreck snapshot k
+constexpr int32_t WRECK_SHIP_BASE = 8;
+constexpr int32_t MAX_BULLETS = 16;        // 0..7 player 0, 8..15 player 1
+constexpr int32_t BULLETS_PER_PLAYER = 8;
+constexpr int32_t MAX_ROCKS = 128;         // 32 groups of four slots
+constexpr int32_t ROCKS_PER_GROUP = 4;
+constexpr int32_t MAX_ROCK_GROUPS = 31;    // groups a level can have
+constexpr int32_t MAX_DEBRIS = 256;
+constexpr int32_t MAX_WRECKS = 8;
+constexpr uint32_t PEER_IDLE = 0x80;       // top bit of lives[1]: peer in its title sequence
+
+// 2 pi as the single-precision value every angle conversion uses.
+constexpr float TWO_PI_F = 6.2831855f;
+
+struct Ship {
+    float x, z;
+    float vx, vz;
+    float hyperCharge;  // 0..1
+    Angle16 heading;
+    uint8_t controls;   // ControlBits acted on in the current tick
+};
+
+struct Bullet {
+    float x, z;  // never folded by motion; uses measure across the edges
+    float vx, vz;
+    uint8_t life;  // ticks left; 0 = free
+};
+
+struct Rock {
+    int32_t x, z;  // folded after every move
+    int32_t size;  // 4 large, 2 medium, 1 small, 0 gone; 4 in slots 1..3 = placeholder
+};
+
+struct RockVelocity {
+    int32_t vx, vz;
+};
+
+struct Debris {
+    float x, y, z;
+    float vx, vy, vz;
+    int32_t life;  // ticks left; 0 = free
+};
+
+struct Wreck {
+    int32_t countdown;  // ticks left to show; 0 = free. Snapshot: ships[WRECK_SHIP_BASE + k]
+};
+
+struct WorldState {
+    Ship ships[SHIP_RECORDS];
+    Bullet bullets[MAX_BULLETS];
+    Rock rocks[MAX_ROCKS];
+    RockVelocity rockVelocity[MAX_ROCKS];
+    Debris debris[MAX_DEBRIS];
+    Wreck wrecks[MAX_WRECKS];
+    uint32_t score[2];
+    uint32_t lives[2];       // lives[1] is the peer's whole life byte, PEER_IDLE included
+    uint32_t highScore;
+    uint32_t rockGroupCount;
+    uint32_t levelStartTick;
+    int32_t liveRockCount;
+    int32_t gameMode;        // GameMode; starts at MODE_TUNE
+    uint32_t fireLatch;      // bit n: ship n's FIRE held since its last shot
+    uint32_t hyperLatch;     // bit n: ship n's HYPERSPACE held since its last attempt
+    float shipTravelX;       // ship 0's summed velocity, never folded
+    float shipTravelZ;
+};
+
+// The one world. Zero at process start but for gameMode = 10.
+extern WorldState world;
+
+// Puts world back to its process-start state (tests).
+void resetWorld();
+
+// Folds v into [-4096, 4096).
+void wrapCoord(float& v);
+void wrapInt(int32_t& v);
+// Folds a coordinate difference so its square is that of the shortest way round.
+void wrapAbs(float& d);
+// Moves (px, pz) by whole field sizes to its image nearest (rx, rz) and
+// returns the straight-line distance between them.
+float wrappedDistance(float& px, float& pz, float rx, float rz);
+
+// n * cos(a) and n * sin(a), a in Angle16 units taken as a signed 32-bit
+// number, computed in double precision and truncated toward zero.
+int32_t scaledCos(int32_t n, int32_t a);
+int32_t scaledSin(int32_t n, int32_t a);
+
+// Sine and cosine used by the simulation: our own implementation, so that
+// every build of the game (any compiler, any C library) gets the same bits.
+double worldSin(double radians);
+double worldCos(double radians);
+// The radian value of an angle: a * 6.2831855f / 65536 in single precision.
+float angleRadians(int32_t a);
