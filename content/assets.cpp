@@ -3,7 +3,14 @@
 
 #include "render/framebuffer.h"
 
+// Decoding twice would corrupt the data, so both table decoders run only
+// on their first call in a process.
+static bool texturesDecoded = false;
+static bool samplesDecoded = false;
+
 void decodeTextures() {
+    if (texturesDecoded) return;
+    texturesDecoded = true;
     for (int32_t k = 0; k < TEXTURE_COUNT; k++) decodeImage(textureImages[k], k < WORLD_TEXTURE_COUNT);
 }
 
@@ -24,6 +31,8 @@ void decodeImage(uint8_t* image, bool withOffset) {
 }
 
 void decodeSamples() {
+    if (samplesDecoded) return;
+    samplesDecoded = true;
     for (int32_t k = 0; k < SAMPLE_COUNT; k++)
         decodeSampleBytes(sampleStarts[k], static_cast<int32_t>(sampleLengths[k]));
 }
