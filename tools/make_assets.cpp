@@ -993,9 +993,10 @@ std::vector<uint8_t> makeThrust() {
     double f0 = static_cast<double>(SAMPLE_RATE) / n;
     Signal s(n, 0.0);
     ToolRandom rnd{0x54485255};
-    for (int k = static_cast<int>(35 / f0); k < static_cast<int>(900 / f0); k++) {
+    for (int k = static_cast<int>(35 / f0); k < static_cast<int>(3600 / f0); k++) {
         double f = k * f0;
-        double amp = 1 / std::sqrt(f) / (1 + std::pow(f / 260, 2));
+        // A deep rumble with a little jet hiss above it.
+        double amp = 1 / std::sqrt(f) / (1 + std::pow(f / 240, 2)) + 0.012 / (1 + std::pow(f / 1500, 4));
         double ph = rnd.range(0, 2 * PI);
         double w = 2 * PI * k / n;
         for (int i = 0; i < n; i++) s[i] += amp * std::sin(w * i + ph);
@@ -1204,28 +1205,28 @@ const char* SHIP_HEADER =
 
 // ---------------------------------------------------------------- icon
 
-// The ship from above in colour, on a transparent background, 4 x 4 supersampled.
+// The ship from above in colour, nose up, with a dark rim so that it reads on
+// light and dark title bars; 4 x 4 supersampled, transparent around it.
 std::vector<uint8_t> makeIcon(int side) {
-    struct Tri {
-        double x[3], y[3];
+    struct Colour {
         double r, g, b;
     };
-    // Icon space 0..1, nose up.
-    const Tri tris[] = {
-        {{0.50, 0.76, 0.24}, {0.06, 0.74, 0.74}, 0.62, 0.70, 0.80},   // hull
-        {{0.50, 0.58, 0.42}, {0.30, 0.52, 0.52}, 0.16, 0.30, 0.52},   // canopy
-        {{0.78, 0.88, 0.88}, {0.18, 0.28, 0.86}, 0.44, 0.50, 0.60},   // right pod
-        {{0.78, 0.88, 0.78}, {0.18, 0.86, 0.86}, 0.44, 0.50, 0.60},
-        {{0.22, 0.12, 0.12}, {0.18, 0.28, 0.86}, 0.44, 0.50, 0.60},   // left pod
-        {{0.22, 0.12, 0.22}, {0.18, 0.86, 0.86}, 0.44, 0.50, 0.60},
-        {{0.38, 0.62, 0.50}, {0.76, 0.76, 0.98}, 1.00, 0.62, 0.16},   // flame
+    auto triangleDistance = [](const double* x, const double* y, double px, double py) {
+        // Signed: negative inside.
+        double d = 1e9, s = 1;
+        bool inside = true;
+        for (int k = 0; k < 3; k++) {
+            int n = (k + 1) % 3;
+            d = std::min(d, segmentDistance(px, py, x[k], y[k], x[n], y[n]));
+            double cross = (x[n] - x[k]) * (py - y[k]) - (y[n] - y[k]) * (px - x[k]);
+            if (cross < 0) inside = false;
+        }
+        if (inside) s = -1;
+        return s * d;
     };
-    auto inside = [](const Tri& t, double px, double py) {
-        double d0 = (t.x[1] - t.x[0]) * (py - t.y[0]) - (t.y[1] - t.y[0]) * (px - t.x[0]);
-        double d1 = (t.x[2] - t.x[1]) * (py - t.y[1]) - (t.y[2] - t.y[1]) * (px - t.x[1]);
-        double d2 = (t.x[0] - t.x[2]) * (py - t.y[2]) - (t.y[0] - t.y[2]) * (px - t.x[2]);
-        return (d0 >= 0 && d1 >= 0 && d2 >= 0) || (d0 <= 0 && d1 <= 0 && d2 <= 0);
-    };
+    const double hullX[3] = {0.50, 0.77, 0.23}, hullY[3] = {0.05, 0.80, 0.80};
+    const double canopyX[3] = {0.50, 0.57, 0.43}, canopyY[3] = {0.34, 0.56, 0.56};
+    const double flameX[3] = {0.40, 0.60, 0.50}, flameY[3] = {0.80, 0.80, 0.99};
     std::vector<uint8_t> rgba(static_cast<size_t>(side) * side * 4, 0);
     for (int y = 0; y < side; y++)
         for (int x = 0; x < side; x++) {
@@ -1233,17 +1234,24 @@ std::vector<uint8_t> makeIcon(int side) {
             for (int sy = 0; sy < 4; sy++)
                 for (int sx = 0; sx < 4; sx++) {
                     double px = (x + (sx + 0.5) / 4) / side, py = (y + (sy + 0.5) / 4) / side;
-                    for (int k = static_cast<int>(sizeof tris / sizeof tris[0]) - 1; k >= 0; k--) {
-                        if (!inside(tris[k], px, py)) continue;
-                        // Light from the upper left across the hull.
-                        double shade = 0.8 + 0.35 * (0.5 - px) + 0.2 * (0.5 - py);
-                        if (k == 6) shade = 1;
-                        r += tris[k].r * shade;
-                        g += tris[k].g * shade;
-                        b += tris[k].b * shade;
-                        a += 1;
-                        break;
-                    }
+                    double pod = std::min(segmentDistance(px, py, 0.15, 0.24, 0.15, 0.84),
+                                          segmentDistance(px, py, 0.85, 0.24, 0.85, 0.84)) - 0.065;
+                    double hull = triangleDistance(hullX, hullY, px, py);
+                    double flame = triangleDistance(flameX, flameY, px, py);
+                    double light = 0.85 + 0.5 * (0.5 - px) * (px < 0.5 ? 1 : 0.6) + 0.25 * (0.5 - py);
+                    Colour c{0, 0, 0};
+                    bool hit = true;
+                    if (triangleDistance(canopyX, canopyY, px, py) < 0) c = {0.15, 0.32, 0.60};
+                    else if (hull < 0) c = {0.66 * light, 0.73 * light, 0.82 * light};
+                    else if (pod < 0) c = {0.50 * light, 0.55 * light, 0.64 * light};
+                    else if (flame < 0) c = {1.0, 0.62 + 0.3 * (0.99 - py) * 4, 0.15};
+                    else if (std::min({hull, pod, flame}) < 0.035) c = {0.10, 0.12, 0.16};
+                    else hit = false;
+                    if (!hit) continue;
+                    r += c.r;
+                    g += c.g;
+                    b += c.b;
+                    a += 1;
                 }
             uint8_t* p = &rgba[(static_cast<size_t>(y) * side + x) * 4];
             if (a > 0) {

@@ -9,6 +9,7 @@
 
 #include "content/assets.h"
 #include "platform/window.h"
+#include "tools/asset_io.h"
 #include "tools/delta_code.h"
 
 namespace {
@@ -232,6 +233,19 @@ TEST(WindowIconData, IsAnRgbaPictureWithTransparentCorners) {
     EXPECT_GT(opaque, 64 * 64 / 5);
     EXPECT_EQ(windowIcon.rgba[3], 0);
     EXPECT_EQ(windowIcon.rgba[(64 * 64 - 1) * 4 + 3], 0);
+}
+
+// The build's PNG reader must take icons saved by any tool: the same picture
+// with dynamic Huffman compression gives the same RGBA as the embedded icon.
+TEST(AssetCompilerFiles, CompressedPngReadsLikeTheEmbeddedIcon) {
+    RgbaImage stored, compressed;
+    std::string error;
+    ASSERT_TRUE(readPng(ZOR_SOURCE_DIR "/assets/icon.png", stored, error)) << error;
+    ASSERT_TRUE(readPng(ZOR_SOURCE_DIR "/tests/content/assets_good/icon_deflated.png", compressed, error)) << error;
+    ASSERT_EQ(compressed.width, windowIcon.width);
+    ASSERT_EQ(compressed.height, windowIcon.height);
+    EXPECT_EQ(compressed.rgba, stored.rgba);
+    EXPECT_EQ(std::memcmp(compressed.rgba.data(), windowIcon.rgba, compressed.rgba.size()), 0);
 }
 
 }  // namespace

@@ -44,3 +44,8 @@ if(TARGET zor-assetc AND ZOR_ASSET_FILES)
   # Every real file passes and gives the embedded data the build uses.
   add_test(NAME assetc_accepts_the_real_assets COMMAND zor-assetc ${made_dir}/real.cpp ${ZOR_ASSET_FILES})
 endif()
+
+# The content tests also check the compiler's file readers directly.
+if(TARGET zor_tests_content)
+  target_sources(zor_tests_content PRIVATE ${CMAKE_SOURCE_DIR}/tools/asset_io.cpp)
+endif()
