@@ -628,6 +628,8 @@ GreyImage canvasImage(const Canvas& c) {
     return image;
 }
 
+void shipIcon(Canvas& c, double cx, double cy, double s);
+
 GreyImage makeTitleLogo() {
     Canvas c;
     // Perspective floor grid under the letters.
@@ -661,6 +663,9 @@ GreyImage makeTitleLogo() {
         c.f[i] = c.f[i] * (1 - o) + 0.55 * std::max(0.0, o - g) + sheen * l;
     }
     drawCentred(c, "A ROCK FIELD FOR TWO", 148, 1.9, DIM);
+    // A ship racing over the grid, with a fading trail.
+    for (int k = 0; k < 5; k++) stroke(c, 128, 236 - k * 2.0, 128, 256, Pen{2.5 - k * 0.4, 0.0, 0.12 + 0.05 * k});
+    shipIcon(c, 128, 214, 1.5);
     return canvasImage(c);
 }
 

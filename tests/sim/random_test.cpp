@@ -94,8 +94,8 @@ TEST(RandomWarmUp, GivesTheGoldenSequenceFromTheEmbeddedArt) {
     decodeTextures();
     randomWarmUp();
     EXPECT_EQ(randomGenerator.tablePosition, 65536u);
-    const uint32_t golden[8] = {4014293257u, 3656679075u, 2560006241u, 2295117420u,
-                                396112738u,  4173590048u, 18984333u,   2490251067u};
+    const uint32_t golden[8] = {1751009895u, 254238839u, 2529371996u, 4142337140u,
+                                337950210u, 2951636258u, 2319022121u, 1724226701u};
     for (int i = 0; i < 8; i++) EXPECT_EQ(randomNext(), golden[i]) << "output " << i;
 }
 
