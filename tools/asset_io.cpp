@@ -1,8 +1,10 @@
 // Host-side reading and writing of the source asset files: PGM, WAV, PNG and the ship model text.
 #include "tools/asset_io.h"
 
+#include <cctype>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <sstream>
