@@ -65,6 +65,30 @@ void setUpWorld(uint32_t groups) {
     }
 }
 
+// Every live rock moved into ship 0's view, nearest 600 units ahead, so
+// that the vertex pool limit is reached: the heaviest scene a level can make.
+void crowdIntoView() {
+    const Ship& viewer = world.ships[0];
+    float angle = angleRadians(viewer.heading);
+    float aheadX = -static_cast<float>(worldSin(angle));
+    float aheadZ = static_cast<float>(worldCos(angle));
+    int32_t placed = 0;
+    for (int32_t slot = 0; slot < MAX_ROCKS; slot++) {
+        if (!rockAlive(slot, world.rocks[slot].size)) {
+            continue;
+        }
+        float along = 600.0f + 250.0f * static_cast<float>(placed / 8);
+        float across = (static_cast<float>(placed % 8) - 3.5f) * 0.2f * along;
+        float x = viewer.x + aheadX * along + aheadZ * across;
+        float z = viewer.z + aheadZ * along - aheadX * across;
+        wrapCoord(x);
+        wrapCoord(z);
+        world.rocks[slot].x = static_cast<int32_t>(x);
+        world.rocks[slot].z = static_cast<int32_t>(z);
+        placed++;
+    }
+}
+
 // Steps 5 to 8 of a frame, then the mask reset that presentation does.
 void drawFrame() {
     placeShipTransform(0, viewerTransform, 0);
@@ -104,6 +128,28 @@ BENCHMARK(frameDrawing)
     ->Args({0, 1024, 768})
     ->Args({MAX_ROCK_GROUPS, 512, 384})
     ->Args({MAX_ROCK_GROUPS, 1024, 768})
+    ->Unit(benchmark::kMicrosecond)
+    ->Repetitions(7)
+    ->ReportAggregatesOnly(true);
+
+// A full field with every rock in front of the viewer.
+void frameDrawingCrowded(benchmark::State& state) {
+    startUpOnce();
+    setUpWorld(MAX_ROCK_GROUPS);
+    crowdIntoView();
+    useView(static_cast<int32_t>(state.range(0)), static_cast<int32_t>(state.range(1)));
+    for (auto _ : state) {
+        drawFrame();
+        benchmark::DoNotOptimize(frameBuffer.pixels[0]);
+    }
+    state.counters["vertices"] = vertexCount;
+    state.counters["items"] = itemCount - 1;
+}
+
+BENCHMARK(frameDrawingCrowded)
+    ->ArgNames({"width", "height"})
+    ->Args({512, 384})
+    ->Args({1024, 768})
     ->Unit(benchmark::kMicrosecond)
     ->Repetitions(7)
     ->ReportAggregatesOnly(true);
