@@ -10,9 +10,9 @@
 #include "sim/world.h"
 
 extern const SegmentGlyph OPPONENT_LABEL[4] = {0x7C, 0xFC, 0x2F, 0};
-// Z as the top bar, the right upper and left lower uprights joined by the
-// middle bar, and the bottom bar; O as the full frame; R as P with its leg.
-extern const SegmentGlyph TITLE_LABEL[4] = {0x4F, 0x7D, 0xEE, 0};
+// Z as the segment-display two, O as the full frame, R as the small r
+// (middle bar and lower left upright).
+extern const SegmentGlyph TITLE_LABEL[4] = {0x4F, 0x7D, 0x0A, 0};
 extern const SegmentGlyph MARK_LABEL[3] = {0x84, 0xFC, 0};
 
 namespace {
@@ -150,7 +150,7 @@ void drawLine2D(int32_t x0, int32_t y0, int32_t x1, int32_t y1, uint16_t col) {
 
 void drawRadarRock(int32_t slot) {
     if (slot < 0 || slot >= MAX_ROCKS) return;
-    ViewTransform t;
+    ViewTransform t{};
     placeRockTransform(slot, t);
     RadarSpot spot = radarSpot(t.t[0], t.t[2], viewerTransform.t[0], viewerTransform.t[2]);
     if (!(spot.r2 < 1.0f)) return;
