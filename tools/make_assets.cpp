@@ -183,10 +183,10 @@ GreyImage makeGround() {
             int edge = std::min(std::min(lx, ly), std::min(TILE - 1 - lx, TILE - 1 - ly));
             // Raised plate: bright top-left bevel, dark bottom-right, a groove between plates.
             if (edge == 0) {
-                v = 3;
+                v = 8;
             } else if (edge <= 2) {
                 bool topLeft = (lx <= 2 && lx <= ly && lx <= TILE - 1 - ly) || (ly <= 2 && ly <= lx && ly <= TILE - 1 - lx);
-                v = topLeft ? base + 16 : base - 11;
+                v = topLeft ? base + 14 : base - 9;
             } else if (kind == 0) {
                 // Grating: diagonal slots.
                 if (((lx + ly) / 3) % 2 == 0 && edge > 4) v = base - 12;
@@ -211,7 +211,7 @@ GreyImage makeGround() {
             if (tx % 4 == 1 && ty % 4 == 2 && edge > 2) {
                 if (std::abs(lx - 15.5) < 2.5 || std::abs(ly - 15.5) < 2.5) v = 58;
             }
-            double grain = 3.5 * fbm(x, y, 64, 2, 0.5, 71) + 6 * fbm(x, y, 4, 3, 0.5, 73);
+            double grain = 2 * fbm(x, y, 64, 2, 0.5, 71) + 6 * fbm(x, y, 4, 3, 0.5, 73);
             at(f, x, y) = v + grain;
         }
     return directImage(f);

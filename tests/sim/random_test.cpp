@@ -94,8 +94,8 @@ TEST(RandomWarmUp, GivesTheGoldenSequenceFromTheEmbeddedArt) {
     decodeTextures();
     randomWarmUp();
     EXPECT_EQ(randomGenerator.tablePosition, 65536u);
-    const uint32_t golden[8] = {1751009895u, 254238839u, 2529371996u, 4142337140u,
-                                337950210u, 2951636258u, 2319022121u, 1724226701u};
+    const uint32_t golden[8] = {3462035625u, 2800541512u, 1318403926u, 572020260u,
+                                469926896u, 2201437801u, 503131727u, 2211056058u};
     for (int i = 0; i < 8; i++) EXPECT_EQ(randomNext(), golden[i]) << "output " << i;
 }
 
