@@ -172,7 +172,12 @@ WEAK uint32_t thrustRequests;
 WEAK void playSound(int32_t, int32_t, int32_t) {}
 WEAK void playSoundAt(int32_t, int32_t, float, float) {}
 
-WEAK PeerLink peerLink = {.sendBudget = 1024};
+static constexpr PeerLink startLink() {
+    PeerLink link{};
+    link.sendBudget = 1024;
+    return link;
+}
+WEAK PeerLink peerLink = startLink();
 WEAK uint8_t datagramBuffer[RECEIVE_BUFFER_BYTES];
 WEAK void parseCommandLine(const char*) { resetClock(); peerLink.minimumRoundTrip = 2147483647u; }
 WEAK void openPeerLink(const char*, int32_t, const char*, int32_t) {}
@@ -207,5 +212,3 @@ WEAK int32_t socketReceiveFrom(int32_t, uint8_t*, int32_t, uint32_t*, uint16_t*)
 WEAK void socketClose(int32_t) {}
 WEAK void socketCleanup() {}
 #include "shell/frame.h"
-WEAK int zorMain(const char*) { return 1; }
-WEAK void stepWorld() {}

@@ -1,0 +1,173 @@
+// The program's spine: start-up order, the main loop, the window events, and
+// the exact order of the work inside one frame and one tick.
+#include "shell/frame.h"
+
+#include <cstdio>
+
+#include "content/assets.h"
+#include "content/objects.h"
+#include "content/rockmesh.h"
+#include "content/rockshapes.h"
+#include "hud/font.h"
+#include "hud/hud.h"
+#include "hud/status.h"
+#include "net/packets.h"
+#include "net/peer.h"
+#include "render/camera.h"
+#include "render/drawlist.h"
+#include "render/framebuffer.h"
+#include "render/planes.h"
+#include "render/spans.h"
+#include "shell/clock.h"
+#include "shell/keyboard.h"
+#include "sim/modes.h"
+#include "sim/pilot.h"
+#include "sim/random.h"
+#include "sim/collide.h"
+#include "sim/debris.h"
+#include "sim/rocks.h"
+#include "sim/ship.h"
+#include "sim/world.h"
+#include "sound/mixer.h"
+
+int32_t framesRunning = 1;
+int32_t windowActive;
+
+namespace {
+constexpr int32_t START_OUTER_WIDTH = 512;
+constexpr int32_t START_OUTER_HEIGHT = 384;
+constexpr int32_t MINIMISED_WAIT_MS = 100;
+// Exit status when no window can be made (the network set-up owns 2 to 5 and 9).
+constexpr int NO_WINDOW_EXIT_STATUS = 6;
+
+bool quitRequested;
+}  // namespace
+
+bool createMainWindow() {
+    if (!windowCreate(START_OUTER_WIDTH, START_OUTER_HEIGHT, &windowIcon)) return false;
+    // A new window reports its size and activation at once; handle them
+    // before the frame buffer exists, as the window system would.
+    WindowEvent event;
+    while (windowNextEvent(&event)) windowProc(event);
+    return true;
+}
+
+void windowProc(const WindowEvent& event) {
+    switch (event.type) {
+        case WINDOW_EVENT_SIZE: resizeFrameBuffer(); break;
+        case WINDOW_EVENT_ACTIVATE: windowActive = event.value != 0 ? 1 : 0; break;
+        case WINDOW_EVENT_MINIMIZE: framesRunning = 0; break;
+        case WINDOW_EVENT_RESTORE: framesRunning = 1; break;
+        case WINDOW_EVENT_CLOSE: quitRequested = true; break;
+        default: break;
+    }
+}
+
+void stepWorld() {
+    if (world.gameMode != MODE_PLAYING) {
+        pilotTick(0, 0);
+        if (peerLink.active) {
+            stepShip(1);
+        } else {
+            pilotTick(1, 1);
+        }
+    } else {
+        setLoopVolume(0);
+        stepShip(0);
+        if (peerLink.active) {
+            stepShip(1);
+        } else {
+            pilotTick(1, 0);
+        }
+    }
+    stepBullets();
+    stepRocks();
+    stepDebris();
+    stepWrecks();
+    fadeTo(-1, 0, -1);
+}
+
+void endFrame() {
+    checkCreditKeys();
+    presentFrame();
+}
+
+void runFrame() {
+    pollKeyboard();
+    world.ships[0].controls =
+        world.gameMode == MODE_PLAYING ? static_cast<uint8_t>(keyboardControls & 0xFF) : 0;
+    runCatchUp();
+    sendState();
+    receiveStates();
+    pumpAudio();
+
+    // Scene set-up: the eye rides on ship 0, CAMERA_HEIGHT above the ground.
+    placeShipTransform(0, viewerTransform, 0);
+    viewerTransform.t[1] += static_cast<float>(CAMERA_HEIGHT);
+    setCamera(viewerTransform);
+    clearDrawList();
+    resetShadeBands();
+    drawBullets(cameraTransform);
+    drawShip(1, cameraTransform);
+    drawWrecks(cameraTransform);
+    projectDebris(cameraTransform);
+    drawRocks(cameraTransform);
+    pumpAudio();
+
+    // Drawing: nearest first through the coverage mask, then the planes into
+    // what is left, then the see-through bands on top.
+    renderDrawList();
+    pumpAudio();
+    drawSky();
+    pumpAudio();
+    drawGround();
+    pumpAudio();
+    applyShadeBands();
+    pumpAudio();
+
+    drawHud();
+    drawText(255, statusText, 0.5f - static_cast<float>(textLength(statusText)) * 0.02f * 0.5f, 0.97f, 0.02f);
+    updateStatusLine();
+    pumpAudio();
+    stepGameMode();
+    pumpAudio();
+    endFrame();
+}
+
+int zorMain(const char* commandLine) {
+    decodeTextures();
+    parseCommandLine(commandLine != nullptr ? commandLine : "");
+    decodeSamples();
+    openAudio();
+    if (!createMainWindow()) {
+        std::fprintf(stderr, "zor: cannot open the game window (no display available?)\n");
+        closeAudio();
+        closePeerLink();
+        return NO_WINDOW_EXIT_STATUS;
+    }
+    openFrameBuffer();
+    randomWarmUp();
+    generateRockShapes();
+    startGame();
+    fadeTo(0x800000, 0x10000, 0);
+
+    quitRequested = false;
+    while (!quitRequested) {
+        WindowEvent event;
+        if (windowNextEvent(&event)) {
+            windowProc(event);
+            continue;  // every waiting event before the next frame
+        }
+        if (framesRunning != 0) {
+            runFrame();
+        } else {
+            windowWaitEvent(MINIMISED_WAIT_MS);
+        }
+    }
+
+    closeFrameBuffer();
+    closeAudio();
+    closePeerLink();
+    windowDestroy();
+    return 1;
+}
