@@ -7,6 +7,8 @@
 #include "sim/debris.h"
 #include "sim/rocks.h"
 #include "sim_fixture.h"
+#include "sound/events.h"
+#include "sound/mixer.h"
 
 namespace {
 // Start-key codes as the keyboard reports them in each layout.
@@ -116,6 +118,18 @@ TEST_F(ModesTest, GameOverHoldsWhiteThenStartsTheTune) {
     EXPECT_EQ(world.gameMode, MODE_TITLE);  // tune, release wait and title in one call
     EXPECT_EQ(modeTimer, 1129u);
     EXPECT_EQ(fadeState.target, 0x800000);
+}
+
+TEST_F(ModesTest, TuneStartsWithTheTitleAndStopsOnTheStartPress) {
+    loadSoundSamples();
+    for (SoundChannel& c : soundChannels) c = {};
+    stepGameMode();
+    EXPECT_EQ(world.gameMode, MODE_TITLE);
+    EXPECT_EQ(soundChannels[0].position, soundSamples[SOUND_TITLE_TUNE].start);
+    keyboardControls = FIRE;
+    stepGameMode();
+    EXPECT_EQ(world.gameMode, MODE_STARTING);
+    EXPECT_EQ(soundChannels[0].position, nullptr);
 }
 
 TEST_F(ModesTest, PlayingModeDoesNothing) {

@@ -5,6 +5,8 @@
 #include "sim/debris.h"
 #include "sim/ship.h"
 #include "sim_fixture.h"
+#include "sound/events.h"
+#include "sound/mixer.h"
 
 namespace {
 int32_t liveShots(int32_t player) {
@@ -17,9 +19,12 @@ int32_t liveShots(int32_t player) {
 using ShipTest = SimTest;
 
 TEST_F(ShipTest, HoldingFireLaunchesOneShotPerPress) {
+    loadSoundSamples();
+    soundChannels[2] = {};
     world.ships[0].controls = FIRE;
     for (int32_t t = 0; t < 20; t++) stepShip(0);
     EXPECT_EQ(liveShots(0), 1);
+    EXPECT_EQ(soundChannels[2].position, soundSamples[SOUND_SHOT].start);
     world.ships[0].controls = 0;
     stepShip(0);
     world.ships[0].controls = FIRE;
@@ -29,10 +34,13 @@ TEST_F(ShipTest, HoldingFireLaunchesOneShotPerPress) {
 }
 
 TEST_F(ShipTest, FireWithAllEightShotsInFlightLaunchesNothingAndUsesThePress) {
+    loadSoundSamples();
+    soundChannels[2] = {};
     for (int32_t j = 0; j < 8; j++) world.bullets[j] = {0, 0, 0, 0, 10};
     world.ships[0].controls = FIRE;
     stepShip(0);
     EXPECT_EQ(world.bullets[8].life, 0);
+    EXPECT_EQ(soundChannels[2].position, nullptr);
     EXPECT_NE(world.fireLatch & 1u, 0u);
     world.bullets[3].life = 0;
     stepShip(0);  // still held: no shot into the freed slot
