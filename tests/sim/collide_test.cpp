@@ -1,6 +1,7 @@
 // Collision limits, deaths and lives, respawn safety and shot motion.
 #include <cmath>
 
+#include "render/framebuffer.h"
 #include "sim/collide.h"
 #include "sim/debris.h"
 #include "sim/rocks.h"
@@ -56,6 +57,8 @@ TEST_F(CollideTest, ShipRunningIntoRockBreaksItScoresAndLosesALife) {
     EXPECT_EQ(world.lives[0], 2u);
     EXPECT_EQ(world.wrecks[0].countdown, WRECK_TICKS);
     EXPECT_EQ(world.ships[0].hyperCharge, 1.0f);
+    EXPECT_EQ(fadeState.level, 0x1000000);  // the white flash
+    EXPECT_EQ(fadeState.target, 0x800000);
 }
 
 TEST_F(CollideTest, ShipOneMovingIntoShipZeroEarnsPlayerZeroPoints) {

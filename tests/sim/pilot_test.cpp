@@ -85,4 +85,10 @@ TEST_F(PilotTest, PilotTickStepsTheShipWithItsControls) {
     EXPECT_NE(world.ships[0].controls & FIRE, 0);
     EXPECT_EQ(world.bullets[0].life, 255);
     EXPECT_EQ(world.lives[0], 3u);
+    // A new target in the very next call asks for FIRE again, but the key
+    // was not released in between: no second shot.
+    world.rocks[0].size = 2;
+    pilotTick(0, 0);
+    EXPECT_NE(world.ships[0].controls & FIRE, 0);
+    EXPECT_EQ(world.bullets[1].life, 0);
 }

@@ -1,6 +1,7 @@
 // Ship flight, the fire and hyperspace latches, and jumps.
 #include <cmath>
 
+#include "render/framebuffer.h"
 #include "sim/collide.h"
 #include "sim/debris.h"
 #include "sim/ship.h"
@@ -91,6 +92,10 @@ TEST_F(ShipTest, JumpAtFullChargeSucceedsOncePerPress) {
     stepShip(0);
     EXPECT_FLOAT_EQ(world.ships[0].hyperCharge, 0.7f);
     EXPECT_EQ(world.lives[0], 3u);
+    EXPECT_EQ(fadeState.level, 0);  // black, fading in
+    float x = world.ships[0].x, z = world.ships[0].z;
+    EXPECT_GT(wrappedDistance(x, z, 2000.0f, 2000.0f) * wrappedDistance(x, z, 2000.0f, 2000.0f),
+              512.0f * 512.0f + 512.0f * 512.0f + 16384.0f);
     EXPECT_EQ(world.ships[0].vx, 0.0f);
     for (int32_t t = 0; t < 50; t++) stepShip(0);  // held: no second attempt
     EXPECT_NEAR(world.ships[0].hyperCharge, 0.75f, 1e-5f);
