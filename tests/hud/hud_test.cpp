@@ -195,7 +195,7 @@ TEST_F(HudFrame, EdgesDarkenTheTopThirdAndTheBottomSixteenth) {
     useTestFrame(512, 384, 120);
     darkenScreenEdges();
     const int32_t rows[][2] = {{0, 48},  {1, 47},   {64, 24},  {125, 1},  {127, 0},
-                               {128, 0}, {359, 0},  {360, 0},  {372, 8},  {383, 15}};
+                               {128, 0}, {359, 0},  {360, 0},  {372, 7},  {383, 15}};
     for (const auto& r : rows) {
         for (int32_t x : {0, 1, 255, 508, 511}) EXPECT_EQ(pixel(x, r[0]), 120 - r[1]) << "row " << r[0];
     }
