@@ -74,6 +74,11 @@ TEST_F(Objects, shipIsCulledOnItsCentre) {
         drawShip(1, cameraTransform);
         EXPECT_EQ(vertexCount, k.drawn ? SHIP_VERTICES : 0) << k.x << "," << k.z;
     }
+    // Across the seam the ship is seen at its image nearest ship 0.
+    setUpScene(-4000.0f);
+    putShip(1, 4000, 300, 0);
+    drawShip(1, cameraTransform);
+    EXPECT_EQ(vertexCount, SHIP_VERTICES);
 }
 
 TEST_F(Objects, eachPartIsSubmittedWithItsTextureAndShade) {
