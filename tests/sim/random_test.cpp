@@ -91,7 +91,9 @@ TEST(RandomNext, ReturnsMixBRotatedRightByTheLowBitsOfMixA) {
 // generator constants; two network copies must agree on it. A change here
 // means the art or the constants changed.
 TEST(RandomWarmUp, GivesTheGoldenSequenceFromTheEmbeddedArt) {
-    decodeTextures();
+    static bool decoded = false;  // the tests of this folder share one process
+    if (!decoded) decodeTextures();
+    decoded = true;
     randomWarmUp();
     EXPECT_EQ(randomGenerator.tablePosition, 65536u);
     const uint32_t golden[8] = {3462035625u, 2800541512u, 1318403926u, 572020260u,
