@@ -600,9 +600,9 @@ void drawCentred(Canvas& c, const std::string& s, double y, double scale, const 
     drawText(c, s, (SIDE - textWidth(s, scale)) / 2, y, scale, pen);
 }
 
-const Pen HEADING{1.5, 1.0};
-const Pen BODY{0.95, 0.93};
-const Pen DIM{0.8, 0.62};
+const Pen HEADING{1.8, 1.0};
+const Pen BODY{1.25, 0.95};
+const Pen DIM{1.0, 0.7};
 
 // Rounded key cap with its label centred inside.
 void keyCap(Canvas& c, double x, double y, double w, double h, const std::string& label) {
@@ -616,7 +616,7 @@ void keyCap(Canvas& c, double x, double y, double w, double h, const std::string
             c.put(px, py, std::max(ring * 0.85, fill));
         }
     double scale = label.size() > 1 ? 1.6 : 2.6;
-    drawText(c, label, x + (w - textWidth(label, scale)) / 2, y + (h - 6 * scale) / 2, scale, Pen{1.1, 1.0, 0.0});
+    drawText(c, label, x + (w - textWidth(label, scale)) / 2, y + (h - 6 * scale) / 2, scale, Pen{1.3, 1.0, 0.0});
 }
 
 GreyImage canvasImage(const Canvas& c) {
