@@ -1110,7 +1110,7 @@ ShipModel makeShip() {
         const int tris[7][3] = {{0, 3, 4}, {0, 1, 3}, {0, 4, 2}, {1, 5, 3}, {2, 4, 6}, {3, 5, 6}, {3, 6, 4}};
         for (auto& t : tris) addOutward(p, t[0], t[1], t[2]);
     }
-    // Parts 3 and 5, front and rear hull: stations joined facet by facet.
+    // Hull parts 3 and 5, front and rear: stations joined facet by facet.
     const Station front[5] = {{-62, 7, 12, 10, 7, 15, 17},
                               {-35, 14, 24, 14, 14, 22, 25},
                               {-19, 18, 29, 15, 16, 25, 27},

@@ -36,9 +36,6 @@ protected:
         for (int32_t p = 0; p < SHIP_PART_COUNT; p++) {
             saved[p] = shipParts[p];
         }
-        if (!rendererLinked()) {
-            GTEST_SKIP() << "renderer not built yet";
-        }
         for (int32_t p = 0; p < 6; p++) {
             int16_t x = static_cast<int16_t>(10 * p - 30);
             hullVertices[p][0] = {x, 40, 0, 0, 0};

@@ -9,7 +9,6 @@
 #include "content/rockshapes.h"
 #include "scene_fixture.h"
 #include "sim/random.h"
-#include "sim/rocks.h"
 
 namespace {
 
@@ -22,11 +21,6 @@ protected:
         generateRockShapes();
     }
     void SetUp() override {
-        world.rockGroupCount = 1;
-        world.rocks[0].size = 4;
-        if (!rendererLinked() || !rockAlive(0, 4)) {
-            GTEST_SKIP() << "renderer or rock field not built yet";
-        }
         setUpScene();
         world.rockGroupCount = 4;
     }
@@ -103,7 +97,7 @@ TEST_F(RockMesh, gridSpansFromMinusRToJustShortOfR) {
     for (const auto& k : cases) {
         setUpScene();
         world.rockGroupCount = 4;
-        putRock(2, k.size, 0, 2000);  // spin 0 at tick 0: grid axes are the view axes
+        putRock(0, k.size, 0, 2000);  // spin 0 at tick 0: grid axes are the view axes
         drawRocks(cameraTransform);
         ASSERT_EQ(vertexCount, ROCK_GRID_VERTICES);
         const ProjectedVertex* g = vertexPool;

@@ -1,0 +1,20 @@
+# Runs 300 frames with stats and a shot of the last one; checks the status, the lines and the PNG size.
+file(REMOVE ${SHOT})
+execute_process(COMMAND ${HEADLESS} --frames 300 --shot 299:${SHOT} --stats
+                OUTPUT_VARIABLE out RESULT_VARIABLE status)
+if(NOT status EQUAL 0)
+  message(FATAL_ERROR "zor-headless exited with ${status}")
+endif()
+string(REGEX MATCHALL "(^|\n)frame=[0-9]+ " lines "${out}")
+list(LENGTH lines count)
+if(NOT count EQUAL 300)
+  message(FATAL_ERROR "expected 300 stats lines, got ${count}")
+endif()
+if(NOT EXISTS ${SHOT})
+  message(FATAL_ERROR "no shot written")
+endif()
+# PNG: signature (8), IHDR length and type (8), then width and height big-endian.
+file(READ ${SHOT} size HEX OFFSET 16 LIMIT 8)
+if(NOT size STREQUAL "0000020000000180")
+  message(FATAL_ERROR "shot is not 512x384: ${size}")
+endif()
