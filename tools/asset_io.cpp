@@ -595,6 +595,11 @@ bool readShipModel(const std::string& path, ShipModel& model, std::string& error
             error = where + " is missing or empty";
             return false;
         }
+        // The game moves the flame tip, vertex 4 of part 7, before each drawing.
+        if (p == 7 && mp.vertices.size() < 5) {
+            error = where + " (the engine flame) needs its tip, vertex 4";
+            return false;
+        }
         if (mp.vertices.size() > 65535) {
             error = where + " has too many vertices";
             return false;

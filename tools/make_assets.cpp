@@ -600,9 +600,9 @@ void drawCentred(Canvas& c, const std::string& s, double y, double scale, const 
     drawText(c, s, (SIDE - textWidth(s, scale)) / 2, y, scale, pen);
 }
 
-const Pen HEADING{1.5, 1.0};
-const Pen BODY{0.95, 0.93};
-const Pen DIM{0.8, 0.62};
+const Pen HEADING{1.8, 1.0};
+const Pen BODY{1.25, 0.95};
+const Pen DIM{1.0, 0.7};
 
 // Rounded key cap with its label centred inside.
 void keyCap(Canvas& c, double x, double y, double w, double h, const std::string& label) {
@@ -616,7 +616,7 @@ void keyCap(Canvas& c, double x, double y, double w, double h, const std::string
             c.put(px, py, std::max(ring * 0.85, fill));
         }
     double scale = label.size() > 1 ? 1.6 : 2.6;
-    drawText(c, label, x + (w - textWidth(label, scale)) / 2, y + (h - 6 * scale) / 2, scale, Pen{1.1, 1.0, 0.0});
+    drawText(c, label, x + (w - textWidth(label, scale)) / 2, y + (h - 6 * scale) / 2, scale, Pen{1.3, 1.0, 0.0});
 }
 
 GreyImage canvasImage(const Canvas& c) {
@@ -1059,7 +1059,7 @@ void joinProfiles(ShipModelPart& part, int a, int b) {
 
 ShipModel makeShip() {
     ShipModel m;
-    // Part 0, right engine pod: a spindle of four rings of four between two tips.
+    // Model part 0, the right engine pod: a spindle of four rings of four between two tips.
     {
         ShipModelPart& p = m.parts[0];
         p.defined = true;
@@ -1085,7 +1085,7 @@ ShipModel makeShip() {
             }
         for (int k = 0; k < 4; k++) addOutward(p, 17, 13 + k, 13 + (k + 1) % 4);
     }
-    // Part 1, left pod: part 0 mirrored.
+    // Model part 1, the left pod: part 0 mirrored.
     {
         ShipModelPart& p = m.parts[1];
         p = m.parts[0];
@@ -1096,7 +1096,7 @@ ShipModel makeShip() {
         p.inside[0] = -p.inside[0];
         p.inside[3] = -p.inside[3];
     }
-    // Part 2, canopy: a faceted bubble over the front hull's spine.
+    // Model part 2, the canopy: a faceted bubble over the front hull's spine.
     {
         ShipModelPart& p = m.parts[2];
         p.defined = true;
@@ -1148,7 +1148,7 @@ ShipModel makeShip() {
             previous = row;
         }
     }
-    // Part 4, tail plate: a tapering block closing the hull, mapped flat by x and y.
+    // Model part 4, the tail plate: a tapering block closing the hull, mapped flat by x and y.
     {
         ShipModelPart& p = m.parts[4];
         p.defined = true;
@@ -1173,7 +1173,7 @@ ShipModel makeShip() {
         }
         for (int k = 0; k < 7; k++) addOutward(p, 14, 7 + k, 7 + (k + 1) % 7);
     }
-    // Part 6, shadow, and part 7, engine flame: fixed data.
+    // Model parts 6 (shadow) and 7 (engine flame): fixed data.
     {
         ShipModelPart& p = m.parts[6];
         p.defined = true;

@@ -25,10 +25,10 @@ bool closeDelivered;
 // of the real place is checked against it once.
 int placedX, placedY;
 bool placementChecked;
+Uint32 placementAskedAt;
 // Client sizes that keep the outer size within the window limits.
 int minClientWidth = 1, minClientHeight = 1;
 int maxClientWidth = WINDOW_MAX_OUTER_WIDTH, maxClientHeight = WINDOW_MAX_OUTER_HEIGHT;
-Uint32 placementAskedAt;
 Uint32 pixelLookup[256];  // colour table entries in the window surface's format
 
 // A full queue refuses the event quietly.
@@ -145,9 +145,9 @@ int clampSize(int size, int smallest) { return size < smallest ? smallest : size
 }  // namespace
 
 // SDL sizes and places the client area; the outer size and position asked for
-// are reached by subtracting the frame the window manager reports. The
-// maximise button cannot be removed through SDL; the maximum size makes the
-// window manager refuse to grow the window, and a maximise is undone.
+// are reached by subtracting the frame the window manager reports. SDL cannot
+// take the maximise button away: a maximise the window manager reports is
+// undone, and one it does not report is held to the maximum size.
 bool windowCreate(int32_t outerWidth, int32_t outerHeight, const WindowIcon* icon) {
     if (sdlWindow != nullptr) return true;
     sdlStopWatchingEscape();

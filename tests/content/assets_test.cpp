@@ -14,9 +14,12 @@
 
 namespace {
 
-// The embedded tables are decoded in place; decodeTextures and decodeSamples
-// only decode on their first call, so every test may ask for it.
+// The embedded tables are decoded in place and the tests of this folder share
+// one process: decode once (the decoders also refuse a second run).
 void decodeEmbeddedOnce() {
+    static bool decoded = false;
+    if (decoded) return;
+    decoded = true;
     decodeTextures();
     decodeSamples();
 }
