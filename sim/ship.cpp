@@ -1,9 +1,10 @@
 // Ship flight, firing and hyperspace jumps.
 //
 // Trigonometry of a heading, the same everywhere in the simulation: the
-// radian value is angleRadians(heading), an f32; sin and cos of it come from
-// worldSin/worldCos in double precision and are rounded to f32 at once. All
-// further arithmetic is f32, so every build computes the same bits.
+// radian value angleRadians(heading) and its sine and cosine (worldSin,
+// worldCos) are doubles; a velocity that takes a share of them is computed in
+// double from its f32 value and the f32 constant, then rounded to f32 once.
+// Everything else is f32, so every build computes the same bits.
 #include "sim/ship.h"
 
 #include "net/peer.h"
@@ -21,8 +22,13 @@ namespace {
 // so that the choice ends even if the generator gave only even numbers.
 constexpr int32_t MAX_ROCK_CHOICE_DRAWS = 65536;
 
-float headingSin(Angle16 heading) { return static_cast<float>(worldSin(angleRadians(heading))); }
-float headingCos(Angle16 heading) { return static_cast<float>(worldCos(angleRadians(heading))); }
+double headingSin(Angle16 heading) { return worldSin(angleRadians(heading)); }
+double headingCos(Angle16 heading) { return worldCos(angleRadians(heading)); }
+
+// v + k * t in double, rounded to f32: a velocity plus a share of a direction.
+float addShare(float v, float k, double t) {
+    return static_cast<float>(static_cast<double>(v) + static_cast<double>(k) * t);
+}
 
 bool anyRockAlive() {
     for (int32_t i = 0; i < MAX_ROCKS; i++) {
@@ -85,9 +91,9 @@ void tryFire(int32_t a) {
     }
     if ((world.fireLatch & bit) != 0) return;
     world.fireLatch |= bit;
-    float sn = headingSin(s.heading);
-    float cs = headingCos(s.heading);
-    if (launchBullet(a, s.x, s.z, s.vx - BULLET_SPEED * sn, s.vz + BULLET_SPEED * cs)) {
+    double sn = headingSin(s.heading);
+    double cs = headingCos(s.heading);
+    if (launchBullet(a, s.x, s.z, addShare(s.vx, -BULLET_SPEED, sn), addShare(s.vz, BULLET_SPEED, cs))) {
         playSoundAt(SOUND_SHOT, 0, s.x, s.z);
     }
 }
@@ -128,8 +134,8 @@ void stepShip(int32_t a) {
     if ((s.controls & TURN_LEFT) != 0) s.heading = static_cast<Angle16>(s.heading + TURN_RATE);
     if ((s.controls & THRUST) != 0) {
         playSoundAt(SOUND_THRUST, a, s.x, s.z);
-        s.vx = s.vx - headingSin(s.heading) * THRUST_ACCEL;
-        s.vz = s.vz + headingCos(s.heading) * THRUST_ACCEL;
+        s.vx = addShare(s.vx, -THRUST_ACCEL, headingSin(s.heading));
+        s.vz = addShare(s.vz, THRUST_ACCEL, headingCos(s.heading));
     } else {
         playSound(SOUND_THRUST_OFF, a, 31);
     }

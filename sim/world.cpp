@@ -122,15 +122,12 @@ double worldCos(double radians) {
     }
 }
 
-float angleRadians(int32_t a) { return static_cast<float>(a) * TWO_PI_F / 65536.0f; }
-
-// Rock velocities come from these: double precision from the f32 constant.
-static double scaledAngle(int32_t a) { return static_cast<double>(a) * static_cast<double>(TWO_PI_F) / 65536.0; }
+double angleRadians(int32_t a) { return static_cast<double>(a) * static_cast<double>(TWO_PI_F) / 65536.0; }
 
 int32_t scaledCos(int32_t n, int32_t a) {
-    return static_cast<int32_t>(worldCos(scaledAngle(a)) * static_cast<double>(n));
+    return static_cast<int32_t>(worldCos(angleRadians(a)) * static_cast<double>(n));
 }
 
 int32_t scaledSin(int32_t n, int32_t a) {
-    return static_cast<int32_t>(worldSin(scaledAngle(a)) * static_cast<double>(n));
+    return static_cast<int32_t>(worldSin(angleRadians(a)) * static_cast<double>(n));
 }

@@ -101,5 +101,6 @@ int32_t scaledSin(int32_t n, int32_t a);
 // every build of the game (any compiler, any C library) gets the same bits.
 double worldSin(double radians);
 double worldCos(double radians);
-// The radian value of an angle: a * 6.2831855f / 65536 in single precision.
-float angleRadians(int32_t a);
+// The radian value of an angle: a * 6.2831855f / 65536, evaluated in double
+// precision from the single-precision constant.
+double angleRadians(int32_t a);
