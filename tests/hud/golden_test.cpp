@@ -92,9 +92,6 @@ void setUpScene() {
 }
 
 TEST_F(HudGolden, NetworkGameOverMidGreyMatchesThePicture) {
-    if (!byteArithmeticBuilt() || !rockFieldBuilt() || !rockTransformBuilt()) {
-        GTEST_SKIP() << "renderer or rock field not built yet";
-    }
     useTestFrame(512, 384, 128);
     setUpScene();
     drawHud();

@@ -149,11 +149,4 @@ inline int32_t readStoredGlyph(float x, float y, float size, int32_t cell, int32
     return g == 0 ? 0xFF : g;
 }
 
-// Stand-ins of units not built yet leave these undone; tests that need the
-// real operation skip until it is there.
-bool byteArithmeticBuilt();
-bool rockFieldBuilt();
-bool rockTransformBuilt();
-bool keyScriptBuilt();
-
 }  // namespace hudtest

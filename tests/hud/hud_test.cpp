@@ -112,7 +112,6 @@ TEST_F(HudFrame, LineColourAddsOrBrightensWithinTheRamp) {
 }
 
 TEST_F(HudFrame, RockMarkersShowInsideTheRadarAndFadeAtItsEdge) {
-    if (!rockTransformBuilt()) GTEST_SKIP() << "rock transforms not built yet";
     // Exactly at the range: not shown.
     useTestFrame(512, 384, 120);
     placeRock(0, 0, 4096, 4);
@@ -205,7 +204,6 @@ TEST_F(HudFrame, RadarTurnsWithTheHeading) {
 }
 
 TEST_F(HudFrame, EdgesDarkenTheTopThirdAndTheBottomSixteenth) {
-    if (!byteArithmeticBuilt()) GTEST_SKIP() << "byte arithmetic not built yet";
     useTestFrame(512, 384, 120);
     darkenScreenEdges();
     const int32_t rows[][2] = {{0, 48},  {1, 47},   {64, 24},  {125, 1},  {127, 0},

@@ -8,11 +8,6 @@
 
 using namespace hudtest;
 
-// Until the headless backend is built these stand in for its control side.
-__attribute__((weak)) void headlessSetFrameHook(HeadlessFrameHook) {}
-__attribute__((weak)) void headlessSetKey(int32_t, bool) {}
-__attribute__((weak)) void headlessQueueEvent(WindowEvent) {}
-
 namespace {
 
 constexpr int32_t FRAMES = 9;
@@ -54,7 +49,6 @@ TEST(StatusLineInTheGame, MarkFirstThenSinglePlayAndTheCreditWhileTheChordIsHeld
     headlessSetFrameHook(onPresent);
     int status = zorMain("");
     headlessSetFrameHook(nullptr);
-    if (presented == 0) GTEST_SKIP() << "headless backend not built yet";
     ASSERT_EQ(status, 1);
     ASSERT_EQ(presented, FRAMES);
     // A text chosen in one frame is drawn in the next; the credit is chosen at

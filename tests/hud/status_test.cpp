@@ -77,7 +77,6 @@ TEST_F(StatusLine, PlainLinesTellSingleFromNetworkPlay) {
 }
 
 TEST_F(StatusLine, FirstFunctionKeyWinsAndFieldsShowTheirLowestDigits) {
-    if (!keyScriptBuilt()) GTEST_SKIP() << "headless key script not built yet";
     world.rockGroupCount = 16;
     world.levelStartTick = 123456789;
     world.liveRockCount = 1234;
@@ -98,7 +97,6 @@ TEST_F(StatusLine, FirstFunctionKeyWinsAndFieldsShowTheirLowestDigits) {
 }
 
 TEST_F(StatusLine, TrafficLineCountsPacketsAndBytes) {
-    if (!keyScriptBuilt()) GTEST_SKIP() << "headless key script not built yet";
     peerLink.packetsSent = 12345678;  // eight digits: only seven show
     peerLink.bytesSent = 999;
     peerLink.packetsReceived = 0;
@@ -114,7 +112,6 @@ TEST_F(StatusLine, TrafficLineCountsPacketsAndBytes) {
 }
 
 TEST_F(StatusLine, AveragePacketSizesAreZeroWithoutPackets) {
-    if (!keyScriptBuilt()) GTEST_SKIP() << "headless key script not built yet";
     hold({KEY_CODE_F3});
     updateStatusLine();
     ASSERT_EQ(textLength(statusText), 27);
@@ -132,7 +129,6 @@ TEST_F(StatusLine, AveragePacketSizesAreZeroWithoutPackets) {
 
 TEST_F(StatusLine, RockChecksumSumsLiveSlotsShiftedBySlot) {
     EXPECT_EQ(rockChecksum(), 0u);  // no groups
-    if (!rockFieldBuilt()) GTEST_SKIP() << "rock field not built yet";
     world.rockGroupCount = 1;
     world.rocks[0] = {500, 600, 0};  // gone
     world.rocks[1] = {10, 20, 2};
@@ -174,7 +170,6 @@ SegmentGlyph letterGlyph(char c) {
 }
 
 TEST_F(StatusLine, CreditChordShowsTheTextOnlyWithAllFourKeys) {
-    if (!keyScriptBuilt()) GTEST_SKIP() << "headless key script not built yet";
     updateStatusLine();
     hold({'K', 'M', '7'});
     checkCreditKeys();
