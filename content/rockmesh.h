@@ -3,5 +3,10 @@
 #include "render/camera.h"
 
 constexpr int32_t ROCK_DIM_START = 3072;
+constexpr int32_t ROCK_GRID_VERTICES = 17 * 17;
 
+// Meshes every visible live rock into the vertex pool and the draw list. When
+// the addressable part of the pool cannot hold all of them, the nearest are
+// kept and the rest left out for this frame. Leaves currentTexture on the rock
+// image and currentShade on the last rock's shade.
 void drawRocks(const ViewTransform& camera);

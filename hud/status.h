@@ -3,6 +3,18 @@
 #include <cstdint>
 #include "hud/font.h"
 
+constexpr int32_t DIAGNOSTICS_CAPACITY = 49;  // longest line (F2): 48 glyphs and the end
+constexpr int32_t CREDIT_GLYPHS = 44;
+constexpr int32_t CREDIT_CAPACITY = CREDIT_GLYPHS + 1;
+
+extern const SegmentGlyph STATUS_SINGLE[5];
+extern const SegmentGlyph STATUS_WAITING[16];
+extern const SegmentGlyph STATUS_RECEIVING[15];
+extern const SegmentGlyph DEFAULT_STATUS[4];  // shown in the first frame only
+
+extern SegmentGlyph diagnosticsLine[DIAGNOSTICS_CAPACITY];
+extern SegmentGlyph creditText[CREDIT_CAPACITY];
+// What the frame loop draws at the bottom of the view.
 extern const SegmentGlyph* statusText;
 
 // Once per frame after the status line is drawn; first reads the game clock.

@@ -39,5 +39,15 @@ void placeRockTransform(int32_t rock, ViewTransform& t);
 void composeTransform(ViewTransform& out, const ViewTransform& object, const ViewTransform& camera);
 // cameraTransform = inverse of the viewer's rigid transform.
 void setCamera(const ViewTransform& viewer);
+// True when n more vertices fit in the part of the pool that draw items can
+// address (vertexCount + n <= ADDRESSABLE_VERTICES). Producers that append
+// vertices with their own loops ask this first and skip the object when false.
+bool reserveVertices(int32_t n);
 // Appends count projected vertices at vertexCount; batchBase = first of them.
+// A batch that does not fit (reserveVertices(count) false) is refused whole:
+// nothing is appended and batchBase = vertexCount, so every triangle then
+// submitted for it refers past vertexCount and is refused by submitTriangle.
 void projectVertices(const ModelVertex* vertices, int32_t count, const ViewTransform& t);
+// The projection of one view-space point (X, Y, Z): sx, sy and depth as
+// projectVertices computes them; u, v and aux are left zero.
+ProjectedVertex projectPoint(float x, float y, float z);

@@ -1,12 +1,133 @@
 // The one-bit coverage mask: a set bit is a pixel still free this frame.
+// Word operations on mask rows: test, clear and find free runs.
 #include "render/coverage.h"
+
+#include <cstring>
 
 #include "render/framebuffer.h"
 
 uint32_t coverageMask[MASK_WORDS];
 
 void resetCoverageMask() {
-    int32_t words = frameBuffer.width * frameBuffer.height / 32;
-    if (words > MASK_WORDS) words = MASK_WORDS;
-    for (int32_t i = 0; i < words; i++) coverageMask[i] = 0xFFFFFFFFu;
+    // The whole storage, not only the in-use words: a frame after a resize to
+    // a larger size then starts with every pixel free as well.
+    std::memset(coverageMask, 0xFF, sizeof coverageMask);
+}
+
+bool frameDrawable() {
+    const FrameBuffer& f = frameBuffer;
+    return f.pixels != nullptr && f.width > 0 && (f.width & 31) == 0 && f.width <= MAX_VIEW_WIDTH &&
+           f.height > 0 && f.height <= MAX_VIEW_HEIGHT && f.pitch >= f.width;
+}
+
+uint32_t* maskRow(int32_t y) { return coverageMask + y * (frameBuffer.width >> 5); }
+
+namespace {
+// The range [x0, x1) as word indices and edge masks. tail is 0 when x1 is a
+// multiple of 32: word w1 then lies past the range and is never read.
+struct RangeMasks {
+    int32_t w0, w1;
+    uint32_t head, tail;
+};
+
+RangeMasks rangeMasks(int32_t x0, int32_t x1) {
+    RangeMasks r;
+    r.w0 = x0 >> 5;
+    r.w1 = x1 >> 5;
+    r.head = 0xFFFFFFFFu << (x0 & 31);
+    r.tail = (1u << (x1 & 31)) - 1u;
+    if (r.w0 == r.w1) r.head &= r.tail;
+    return r;
+}
+}  // namespace
+
+int32_t testRange(const uint32_t* row, int32_t x0, int32_t x1) {
+    RangeMasks r = rangeMasks(x0, x1);
+    uint32_t bits = row[r.w0] & r.head;
+    if (bits == 0) {
+        if (r.w0 == r.w1) return -1;
+        for (int32_t w = r.w0 + 1; w < r.w1; w++) {
+            if (row[w] != 0) return 0;
+        }
+        if (r.tail == 0) return -1;
+        return (row[r.w1] & r.tail) == 0 ? -1 : 0;
+    }
+    if (bits == r.head) {
+        if (r.w0 == r.w1) return 1;
+        for (int32_t w = r.w0 + 1; w < r.w1; w++) {
+            if (row[w] != 0xFFFFFFFFu) return 0;
+        }
+        if (r.tail == 0) return 1;
+        return (row[r.w1] & r.tail) == r.tail ? 1 : 0;
+    }
+    return 0;
+}
+
+void clearRange(uint32_t* row, int32_t x0, int32_t x1) {
+    RangeMasks r = rangeMasks(x0, x1);
+    row[r.w0] &= ~r.head;
+    if (r.w0 == r.w1) return;
+    for (int32_t w = r.w0 + 1; w < r.w1; w++) row[w] = 0;
+    if (r.tail != 0) row[r.w1] &= ~r.tail;
+}
+
+void findRun(const uint32_t* row, int32_t& start, int32_t end, int32_t& runEnd) {
+    if (start >= end) {
+        start = end;
+        runEnd = end;
+        return;
+    }
+    // First free pixel at or after start: lowest set bit, word by word.
+    int32_t w = start >> 5;
+    uint32_t bits = row[w] & (0xFFFFFFFFu << (start & 31));
+    while (bits == 0) {
+        w++;
+        if (w * 32 >= end) {
+            start = end;
+            runEnd = end;
+            return;
+        }
+        bits = row[w];
+    }
+    int32_t first = w * 32 + __builtin_ctz(bits);
+    if (first >= end) {
+        start = end;
+        runEnd = end;
+        return;
+    }
+    start = first;
+    // The run ends at the first drawn pixel after it, or at end.
+    uint32_t drawn = ~row[w] & (0xFFFFFFFFu << (first & 31));
+    while (drawn == 0) {
+        w++;
+        if (w * 32 >= end) {
+            runEnd = end;
+            return;
+        }
+        drawn = ~row[w];
+    }
+    int32_t stop = w * 32 + __builtin_ctz(drawn);
+    runEnd = stop < end ? stop : end;
+}
+
+void findPlaneRun(const uint32_t* row, int32_t& pos, int32_t& runEnd) {
+    const int32_t width = frameBuffer.width;
+    const int32_t words = width >> 5;
+    if (pos < 0) pos = 0;
+    int32_t i = pos >> 5;
+    while (i < words && row[i] == 0) i++;
+    if (i >= words) {
+        pos = width;
+        runEnd = width;
+        return;
+    }
+    if (row[i] == 0xFFFFFFFFu) {
+        pos = 32 * i;
+        while (i < words && row[i] == 0xFFFFFFFFu) i++;
+        runEnd = 32 * i;
+        return;
+    }
+    if (32 * i > pos) pos = 32 * i;
+    int32_t end = 32 * (i + 1);
+    findRun(row, pos, end, runEnd);
 }

@@ -23,9 +23,21 @@ extern uint16_t bucketHeads[DEPTH_BUCKETS];
 extern const uint8_t* currentTexture;
 extern int32_t currentShade;
 
+// Empties the buckets, the item pool (itemCount = 1) and the vertex pool.
 void clearDrawList();
 // Tests a triangle of the current batch (indices relative to batchBase) and
-// queues it when it is on screen, near enough and facing the viewer.
+// queues it when it is on screen, near enough and facing the viewer. A
+// triangle using a vertex at or past vertexCount or ADDRESSABLE_VERTICES is
+// refused, as is every new item once the pool holds ITEM_POOL_SIZE - 1.
 void submitTriangle(const uint16_t tri[3]);
+// Queues a triangle of absolute pool indices with its topmost vertex first,
+// keyed by its mean depth; no visibility test.
 void addTriangle(int32_t i1, int32_t i2, int32_t i3);
+// Pushes item number itemCount onto the head of bucket key and fills in its
+// link; false (nothing queued) when the pool is full.
+bool pushItem(int32_t key, int16_t a, int16_t b, int16_t c, const uint8_t* texture, int32_t shade);
+// True when i is a vertex of this frame that an item can refer to.
+bool usableVertex(int32_t i);
+// Draws every queued item, nearest bucket first, through the coverage mask.
+// Triangle items with neither texture nor shade are skipped.
 void renderDrawList();

@@ -2,10 +2,52 @@
 #pragma once
 #include <cstdint>
 
+#include "render/camera.h"
+
 constexpr int32_t SHADE_BAND_CAPACITY = 8192;
 
+// Texture u and v of the triangle being filled, in 8.24 fixed point (one
+// texel = 2^24), as planes over the screen: u(x, y) = uBase + dudx x + dudy y.
+struct TriangleGradients {
+    float dudx, dudy, uBase;
+    float dvdx, dvdy, vBase;
+    int32_t dudxStep, dvdxStep;  // dudx and dvdx truncated: the per-pixel steps
+};
+
+// A span whose bytes get shade added once the planes are drawn.
+struct ShadeBand {
+    uint8_t* start;
+    int32_t shade;
+    int32_t length;
+};
+
+extern TriangleGradients gradients;
+extern bool gradientsReady;
+extern ShadeBand shadeBands[SHADE_BAND_CAPACITY];
+extern int32_t shadeBandCount;
+
+// Makes v1, v2, v3 (item order, v1 topmost) the triangle the spans belong to
+// and marks its gradients as not yet computed.
+void setCurrentTriangle(const ProjectedVertex& v1, const ProjectedVertex& v2, const ProjectedVertex& v3);
+// Computes the gradients of the current triangle and sets gradientsReady.
+// Called on the first row with a free pixel, so hidden triangles never pay.
+void setupGradients();
+// Textures pixels [x0, x1) of frame row y (row points at the row's first byte).
+void fillTriangleSpan(uint8_t* row, int32_t x0, int32_t x1, int32_t y);
+// The same, then adds currentShade to the span's bytes.
+void fillTriangleSpanShaded(uint8_t* row, int32_t x0, int32_t x1, int32_t y);
+// Queues [x0, x1) of row with currentShade; a full queue drops the band.
+void queueShadeBand(uint8_t* row, int32_t x0, int32_t x1);
+
+// count texels of currentTexture into dst: texel (bits 24..31 of v, bits 24..31
+// of u) per pixel, then u += du and v += dv with 32-bit wrapping.
 void fillSpanTextured(uint8_t* dst, int32_t count, int32_t u, int32_t v, int32_t du, int32_t dv);
+// The first count mod 4 bytes get the low byte of value added, the rest are
+// taken as 32-bit little-endian words that get value added (k * 0x01010101
+// moves every byte by k).
 void addToBytes(uint8_t* dst, int32_t count, int32_t value);
+// Stores value in the same pattern (pass one byte repeated four times).
 void fillBytes(uint8_t* dst, int32_t count, int32_t value);
 void resetShadeBands();
+// Adds every queued band's shade to its bytes, in queue order.
 void applyShadeBands();

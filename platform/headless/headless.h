@@ -12,9 +12,13 @@ using HeadlessFrameHook = void (*)(const uint8_t* pixels, int32_t width, int32_t
 using HeadlessWaveSink = void (*)(const uint8_t* bytes, int32_t count);
 
 // Virtual milliseconds added to the clock at each presentation; 0 switches to
-// the real monotonic clock. Default 16.
+// the real monotonic clock. Default 16. The virtual clock starts at 0 and also
+// moves in windowWaitEvent (by the timeout when nothing is queued). Once a
+// message box has been shown before the window exists (network set-up), the
+// clock follows real time until windowCreate: the handshake with the other
+// copy is timed in real milliseconds.
 void headlessSetFrameMs(int32_t ms);
-// Advances the virtual clock by ms (tests; also used while "waiting").
+// Advances the clock by ms (tests).
 void headlessAdvanceClock(uint32_t ms);
 // Client area size of the window that windowCreate will report. Default 512 x 384.
 void headlessSetClientSize(int32_t width, int32_t height);
@@ -22,14 +26,22 @@ void headlessSetFrameHook(HeadlessFrameHook hook);
 void headlessSetWaveSink(HeadlessWaveSink sink);
 // Whether waveOpen finds a device (default true).
 void headlessSetWaveDevicePresent(bool present);
-// Scripted key state, read by keyHeld.
+// Scripted key state, read by keyHeld (before windowCreate only Escape counts,
+// as in the windowed build).
 void headlessSetKey(int32_t keyCode, bool held);
 void headlessReleaseAllKeys();
 // Queues a window event as if the user had acted (close, minimise, resize...).
 // A WINDOW_EVENT_SIZE event's value is ignored; the size comes from
-// headlessSetClientSize.
+// headlessSetClientSize. A WINDOW_EVENT_MINIMIZE with a value above 0 is
+// followed by a WINDOW_EVENT_RESTORE once that many milliseconds of clock time
+// have passed after its delivery; the game sees the value as 0. Delivering
+// WINDOW_EVENT_CLOSE removes the window. The queue holds 64 events; a full
+// queue drops new ones.
 void headlessQueueEvent(WindowEvent event);
-// Answer given to every message box (default OK). Boxes are printed to stderr.
+// Answer given to message boxes (default OK). Boxes are printed to stderr as
+// "caption: text" and a line with the buttons and the answer. An OK box is
+// always answered OK; a Retry/Cancel box gets Retry when the answer is
+// MESSAGE_ANSWER_RETRY and Cancel otherwise.
 void headlessSetAnswer(MessageBoxAnswer answer);
 // Number of frames presented so far.
 uint32_t headlessFramesPresented();

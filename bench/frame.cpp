@@ -1,0 +1,159 @@
+// Drawing one frame (scene, draw list, planes, shade bands; no blit) for the attract world and a full field.
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+
+#include "content/assets.h"
+#include "content/objects.h"
+#include "content/rockmesh.h"
+#include "content/rockshapes.h"
+#include "render/camera.h"
+#include "render/coverage.h"
+#include "render/drawlist.h"
+#include "render/framebuffer.h"
+#include "render/planes.h"
+#include "render/spans.h"
+#include "shell/clock.h"
+#include "shell/frame.h"
+#include "sim/modes.h"
+#include "sim/random.h"
+#include "sim/rocks.h"
+#include "sim/world.h"
+
+namespace {
+
+constexpr uint32_t SETTLE_TICKS = 640;  // ten seconds of flight into the level
+
+uint8_t benchPixels[MAX_VIEW_WIDTH * MAX_VIEW_HEIGHT];
+
+void startUpOnce() {
+    static bool done = false;
+    if (done) {
+        return;
+    }
+    decodeTextures();
+    randomWarmUp();
+    generateRockShapes();
+    done = true;
+}
+
+void useView(int32_t width, int32_t height) {
+    frameBuffer.pixels = benchPixels;
+    frameBuffer.width = width;
+    frameBuffer.height = height;
+    frameBuffer.pitch = width;
+    frameBuffer.blitOffsetX = 0;
+    updateHalfSize();
+    resetCoverageMask();
+}
+
+// The attract world (16 groups) or, with groups > 0, a level of that many
+// groups, flown by the computer pilot for SETTLE_TICKS from the start.
+void setUpWorld(uint32_t groups) {
+    resetWorld();
+    resetClock();
+    tickCount = 0;
+    ticksDue = 0;
+    startGame();
+    if (groups != 0) {
+        startLevel(groups, tickCount);
+    }
+    for (uint32_t i = 0; i < SETTLE_TICKS; i++) {
+        stepWorld();
+        tickCount++;
+        ticksDue = tickCount;
+    }
+}
+
+// Every live rock moved into ship 0's view, nearest 600 units ahead, so
+// that the vertex pool limit is reached: the heaviest scene a level can make.
+void crowdIntoView() {
+    const Ship& viewer = world.ships[0];
+    float angle = angleRadians(viewer.heading);
+    float aheadX = -static_cast<float>(worldSin(angle));
+    float aheadZ = static_cast<float>(worldCos(angle));
+    int32_t placed = 0;
+    for (int32_t slot = 0; slot < MAX_ROCKS; slot++) {
+        if (!rockAlive(slot, world.rocks[slot].size)) {
+            continue;
+        }
+        float along = 600.0f + 250.0f * static_cast<float>(placed / 8);
+        float across = (static_cast<float>(placed % 8) - 3.5f) * 0.2f * along;
+        float x = viewer.x + aheadX * along + aheadZ * across;
+        float z = viewer.z + aheadZ * along - aheadX * across;
+        wrapCoord(x);
+        wrapCoord(z);
+        world.rocks[slot].x = static_cast<int32_t>(x);
+        world.rocks[slot].z = static_cast<int32_t>(z);
+        placed++;
+    }
+}
+
+// Steps 5 to 8 of a frame, then the mask reset that presentation does.
+void drawFrame() {
+    placeShipTransform(0, viewerTransform, 0);
+    viewerTransform.t[1] += static_cast<float>(CAMERA_HEIGHT);
+    setCamera(viewerTransform);
+    clearDrawList();
+    resetShadeBands();
+    drawBullets(cameraTransform);
+    drawShip(1, cameraTransform);
+    drawWrecks(cameraTransform);
+    projectDebris(cameraTransform);
+    drawRocks(cameraTransform);
+    renderDrawList();
+    drawSky();
+    drawGround();
+    applyShadeBands();
+    resetCoverageMask();
+}
+
+// Arguments: rock groups (0 = the attract world), view width, view height.
+void frameDrawing(benchmark::State& state) {
+    startUpOnce();
+    setUpWorld(static_cast<uint32_t>(state.range(0)));
+    useView(static_cast<int32_t>(state.range(1)), static_cast<int32_t>(state.range(2)));
+    for (auto _ : state) {
+        drawFrame();
+        benchmark::DoNotOptimize(frameBuffer.pixels[0]);
+    }
+    state.counters["vertices"] = vertexCount;
+    state.counters["items"] = itemCount - 1;
+    state.counters["rocks"] = world.liveRockCount;
+}
+
+BENCHMARK(frameDrawing)
+    ->ArgNames({"groups", "width", "height"})
+    ->Args({0, 512, 384})
+    ->Args({0, 1024, 768})
+    ->Args({MAX_ROCK_GROUPS, 512, 384})
+    ->Args({MAX_ROCK_GROUPS, 1024, 768})
+    ->Unit(benchmark::kMicrosecond)
+    ->Repetitions(7)
+    ->ReportAggregatesOnly(true);
+
+// A full field with every rock in front of the viewer.
+void frameDrawingCrowded(benchmark::State& state) {
+    startUpOnce();
+    setUpWorld(MAX_ROCK_GROUPS);
+    crowdIntoView();
+    useView(static_cast<int32_t>(state.range(0)), static_cast<int32_t>(state.range(1)));
+    for (auto _ : state) {
+        drawFrame();
+        benchmark::DoNotOptimize(frameBuffer.pixels[0]);
+    }
+    state.counters["vertices"] = vertexCount;
+    state.counters["items"] = itemCount - 1;
+}
+
+BENCHMARK(frameDrawingCrowded)
+    ->ArgNames({"width", "height"})
+    ->Args({512, 384})
+    ->Args({1024, 768})
+    ->Unit(benchmark::kMicrosecond)
+    ->Repetitions(7)
+    ->ReportAggregatesOnly(true);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,12 @@
+// Entry point of the Windows build: the GUI entry hands its command line to the game.
+#include <windows.h>
+
+#include "platform/win32/win32.h"
+#include "shell/frame.h"
+
+HINSTANCE win32Instance;
+
+int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int) {
+    win32Instance = instance;
+    return zorMain(commandLine);
+}

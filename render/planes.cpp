@@ -1,0 +1,153 @@
+// The sky and ground planes: each screen row of a horizontal plane lies at one
+// distance, so a row is one division and then linear texel stepping over the
+// row's free runs.
+#include "render/planes.h"
+
+#include <cstdint>
+
+#include "content/assets.h"
+#include "render/camera.h"
+#include "render/coverage.h"
+#include "render/drawlist.h"
+#include "render/fixedpoint.h"
+#include "render/framebuffer.h"
+#include "render/spans.h"
+#include "shell/clock.h"
+#include "sim/world.h"
+
+namespace {
+struct PlaneParams {
+    const uint8_t* texture;
+    float distance;      // d: the plane's height above or below the eye
+    float horizon;       // D = 1 / rH
+    float scaleFirst;    // s x r0: texels per unit on the first row, times 1/z
+    float scaleHorizon;  // s x rH
+    float rFirst;        // r0 = 1/z on the first row
+    float rHorizon;      // rH
+    float zScroll;       // q: shipTravelZ plus the clock drift
+    int32_t firstRow;    // screen row of the plane's first row
+    int32_t rowStep;     // +1 down (sky), -1 up (ground)
+    int32_t plainRows;   // textured rows at full brightness
+    int32_t fadeRows;    // textured rows darkened towards the horizon after them
+    int32_t solidRows;   // rows of colour 96 after those
+};
+
+constexpr int32_t SOLID_FILL = 0x60606060;  // colour 96 in every byte
+
+// Free runs of one row filled with the texel stepping of the row; shade is
+// added to every byte of the runs when not 0.
+void drawTexturedRow(int32_t y, int32_t uStart, int32_t vStart, int32_t du, int32_t dv, int32_t shade) {
+    uint8_t* row = frameBuffer.pixels + y * frameBuffer.pitch;
+    const uint32_t* mask = maskRow(y);
+    const int32_t width = frameBuffer.width;
+    int32_t pos = 0, end = 0;
+    for (findPlaneRun(mask, pos, end); pos < width; findPlaneRun(mask, pos, end)) {
+        if (end > pos) {
+            uint32_t p = static_cast<uint32_t>(pos);
+            int32_t u = static_cast<int32_t>(static_cast<uint32_t>(uStart) + p * static_cast<uint32_t>(du));
+            int32_t v = static_cast<int32_t>(static_cast<uint32_t>(vStart) + p * static_cast<uint32_t>(dv));
+            fillSpanTextured(row + pos, end - pos, u, v, du, dv);
+            if (shade != 0) addToBytes(row + pos, end - pos, shade);
+        }
+        pos = end;
+    }
+}
+
+void drawSolidRow(int32_t y) {
+    uint8_t* row = frameBuffer.pixels + y * frameBuffer.pitch;
+    const uint32_t* mask = maskRow(y);
+    const int32_t width = frameBuffer.width;
+    int32_t pos = 0, end = 0;
+    for (findPlaneRun(mask, pos, end); pos < width; findPlaneRun(mask, pos, end)) {
+        if (end > pos) fillBytes(row + pos, end - pos, SOLID_FILL);
+        pos = end;
+    }
+}
+
+void drawPlane(const PlaneParams& pp) {
+    const float m00 = viewerTransform.m[0], m02 = viewerTransform.m[2];
+    const float m20 = viewerTransform.m[6], m22 = viewerTransform.m[8];
+    const float p = world.shipTravelX, q = pp.zScroll, d = pp.distance, dh = pp.horizon;
+    // Texture-space corners of the first row and the horizon's left end, as
+    // world x (becomes u) and z (becomes v), times 1/z.
+    float a0 = (p + d * (m02 - m00)) * pp.scaleFirst;
+    float b0 = (q + d * (m22 - m20)) * pp.scaleFirst;
+    float a1 = (p + d * (m02 + m00)) * pp.scaleFirst;
+    float b1 = (q + d * (m22 + m20)) * pp.scaleFirst;
+    float ah = (p + dh * (m02 - m00)) * pp.scaleHorizon;
+    float bh = (q + dh * (m22 - m20)) * pp.scaleHorizon;
+    const float width = static_cast<float>(frameBuffer.width);
+    const float rows = static_cast<float>(static_cast<int32_t>(frameBuffer.halfHeight));
+    const float dAdx = (a1 - a0) / width, dBdx = (b1 - b0) / width;
+    const float dAdy = (ah - a0) / rows, dBdy = (bh - b0) / rows, dRdy = (pp.rHorizon - pp.rFirst) / rows;
+    float r = pp.rFirst, a = a0, b = b0;
+
+    currentTexture = pp.texture;
+    int32_t y = pp.firstRow;
+    const int32_t fadeStep = pp.fadeRows > 0 ? 0x200000 / pp.fadeRows : 0;
+    int32_t fade = 0;
+    for (int32_t i = 0; i < pp.plainRows + pp.fadeRows; i++, y += pp.rowStep) {
+        // The row's distance in 8.24 fixed point; one division per row.
+        float z = 16777216.0f / r;
+        int32_t shade = 0;
+        if (i >= pp.plainRows) {
+            int32_t darken = (fade >> 16) & 0xFF;
+            shade = -static_cast<int32_t>(static_cast<uint32_t>(darken) * 0x01010101u);
+            fade += fadeStep;
+        }
+        drawTexturedRow(y, truncLow32(z * a), truncLow32(z * b), truncLow32(z * dAdx), truncLow32(z * dBdx), shade);
+        a += dAdy;
+        b += dBdy;
+        r += dRdy;
+    }
+    for (int32_t i = 0; i < pp.solidRows; i++, y += pp.rowStep) drawSolidRow(y);
+}
+
+// halfHeight truncated, kept to the rows the frame has.
+int32_t halfRows() {
+    int32_t hh = static_cast<int32_t>(frameBuffer.halfHeight);
+    if (hh < 0) hh = 0;
+    if (hh > frameBuffer.height / 2) hh = frameBuffer.height / 2;
+    return hh;
+}
+}  // namespace
+
+void drawSky() {
+    if (!frameDrawable()) return;
+    const int32_t hh = halfRows();
+    PlaneParams pp;
+    pp.texture = textureImages[TEXTURE_SKY];
+    pp.distance = 1024.0f;
+    pp.horizon = 32768.0f;
+    pp.scaleFirst = 1.0f / 8192.0f;
+    pp.scaleHorizon = 1.0f / 262144.0f;
+    pp.rFirst = 1.0f / 1024.0f;
+    pp.rHorizon = 1.0f / 32768.0f;
+    pp.zScroll = world.shipTravelZ + static_cast<float>(ticksDue);
+    pp.firstRow = 0;
+    pp.rowStep = 1;
+    pp.plainRows = hh - (hh >> 2);
+    pp.fadeRows = (hh - (hh >> 3)) - pp.plainRows;
+    pp.solidRows = hh >> 3;
+    drawPlane(pp);
+}
+
+void drawGround() {
+    if (!frameDrawable()) return;
+    const int32_t hh = halfRows();
+    PlaneParams pp;
+    pp.texture = textureImages[TEXTURE_GROUND];
+    pp.distance = static_cast<float>(CAMERA_HEIGHT);
+    pp.horizon = 16384.0f;
+    pp.scaleFirst = 4.0f / 32.0f;
+    pp.scaleHorizon = 1.0f / 4096.0f;
+    pp.rFirst = 1.0f / 32.0f;
+    pp.rHorizon = 1.0f / 16384.0f;
+    pp.zScroll = world.shipTravelZ + 0.025f * static_cast<float>(ticksDue);
+    pp.firstRow = frameBuffer.height - 1;
+    pp.rowStep = -1;
+    pp.plainRows = hh - (hh >> 7);
+    pp.fadeRows = 0;
+    pp.solidRows = (hh >> 7) + 1;
+    drawPlane(pp);
+}

@@ -1,0 +1,108 @@
+// The game-mode machine: game over, white hold, title tune, the title screen
+// with its start keys and layout choice, and the set-up of a game.
+#include "sim/modes.h"
+
+#include "content/assets.h"
+#include "content/title.h"
+#include "render/framebuffer.h"
+#include "shell/clock.h"
+#include "shell/keyboard.h"
+#include "sim/collide.h"
+#include "sim/debris.h"
+#include "sim/rocks.h"
+#include "sim/world.h"
+#include "sound/events.h"
+
+uint32_t modeTimer;
+
+namespace {
+constexpr int32_t TITLE_PICTURE_COUNT = 6;
+constexpr int32_t TITLE_PICTURES[TITLE_PICTURE_COUNT] = {7, 8, 9, 12, 10, 11};
+constexpr uint32_t TITLE_PERIOD_SHIFT = 10;  // each picture for 1024 ticks
+constexpr uint32_t WHITE_HOLD_TICKS = 128;
+constexpr uint32_t GAME_GROUPS_BEFORE_FIRST_LEVEL = 3;
+constexpr uint32_t ATTRACT_GROUPS = 16;
+
+// Fade level of the title picture t ticks into its period: 64 (nothing) down
+// to 9 while fading in, 8 while fully shown, 9 up to 63 while fading out.
+int32_t titleFadeLevel(uint32_t t) {
+    if (t < 56) return 64 - static_cast<int32_t>(t);
+    if (t > 968) return static_cast<int32_t>(t) - 960;
+    return 8;
+}
+
+void drawCurrentTitle() {
+    if (frameBuffer.pixels == nullptr) return;
+    uint32_t e = ticksDue - modeTimer;
+    int32_t picture = TITLE_PICTURES[(e >> TITLE_PERIOD_SHIFT) % TITLE_PICTURE_COUNT];
+    drawTitleImage(textureImages[picture], (frameBuffer.width - TEXTURE_SIDE) >> 1,
+                   (frameBuffer.height - TEXTURE_SIDE) >> 1, titleFadeLevel(e & 0x3FF));
+}
+}  // namespace
+
+void startGame() {
+    world.score[0] = 0;
+    world.lives[0] = 3;
+    world.rockGroupCount = world.gameMode == MODE_PLAYING ? GAME_GROUPS_BEFORE_FIRST_LEVEL : ATTRACT_GROUPS;
+    clearDebris();
+    nextLevel();
+    resetShips();
+}
+
+void stepGameMode() {
+    int32_t& mode = world.gameMode;
+    if (mode == MODE_PLAYING) return;
+    if (mode == MODE_GAME_OVER) {
+        fadeTo(0x1000000, 0, 0x1000000);
+        mode = MODE_WHITE_HOLD;
+        modeTimer = ticksDue + WHITE_HOLD_TICKS;
+    }
+    if (mode == MODE_WHITE_HOLD) {
+        if (modeTimer >= ticksDue) {
+            drawCurrentTitle();
+            return;
+        }
+        fadeTo(0x800000, 0x10000, -1);
+        mode = MODE_TUNE;
+    }
+    if (mode == MODE_TUNE) {
+        playSound(SOUND_STOP_ALL, 0, 31);
+        playSound(SOUND_TITLE_TUNE, 0, 31);
+        mode = MODE_RELEASE_WAIT;
+        modeTimer = ticksDue;
+    }
+    if (mode == MODE_RELEASE_WAIT) {
+        if (keyboardControls != 0) {
+            drawCurrentTitle();
+            return;
+        }
+        mode = MODE_TITLE;
+    }
+    if (mode == MODE_TITLE) {
+        // The key that starts the game becomes the fire key.
+        int32_t c = keyboardControls;
+        if ((c & FIRE) != 0) mode = MODE_STARTING;
+        if (keyLayout == 1 && (c & TURN_RIGHT) != 0) {
+            mode = MODE_STARTING;
+            keyLayout = 0;
+        } else if (keyLayout == 0 && (c & TURN_LEFT) != 0) {
+            mode = MODE_STARTING;
+            keyLayout = 1;
+        }
+        if (mode != MODE_STARTING) {
+            drawCurrentTitle();
+            return;
+        }
+    }
+    if (mode == MODE_STARTING) {
+        playSound(SOUND_STOP_ALL, 0, 31);
+        if (keyboardControls != 0) {
+            drawCurrentTitle();
+            return;
+        }
+        mode = MODE_PLAYING;
+        startGame();
+        return;
+    }
+    drawCurrentTitle();
+}

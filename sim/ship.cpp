@@ -1,0 +1,147 @@
+// Ship flight, firing and hyperspace jumps.
+//
+// Trigonometry of a heading, the same everywhere in the simulation: the
+// radian value is angleRadians(heading), an f32; sin and cos of it come from
+// worldSin/worldCos in double precision and are rounded to f32 at once. All
+// further arithmetic is f32, so every build computes the same bits.
+#include "sim/ship.h"
+
+#include "net/peer.h"
+#include "render/framebuffer.h"
+#include "shell/keyboard.h"
+#include "sim/collide.h"
+#include "sim/modes.h"
+#include "sim/random.h"
+#include "sim/rocks.h"
+#include "sim/world.h"
+#include "sound/events.h"
+
+namespace {
+// Draws at live rock slots after which a failed jump takes the slot it is at,
+// so that the choice ends even if the generator gave only even numbers.
+constexpr int32_t MAX_ROCK_CHOICE_DRAWS = 65536;
+
+float headingSin(Angle16 heading) { return static_cast<float>(worldSin(angleRadians(heading))); }
+float headingCos(Angle16 heading) { return static_cast<float>(worldCos(angleRadians(heading))); }
+
+bool anyRockAlive() {
+    for (int32_t i = 0; i < MAX_ROCKS; i++) {
+        if (rockAlive(i, world.rocks[i].size)) return true;
+    }
+    return false;
+}
+
+// A failed jump: the ship comes out 32 units inside the edge of a random live
+// rock, on one of the four axis directions from its centre, at rest. With no
+// live rock (possible in network play between a packet and the next rock
+// tick) the ship simply stops where it is and nothing more is drawn.
+void failedJump(Ship& s) {
+    s.vx = 0.0f;
+    s.vz = 0.0f;
+    if (!anyRockAlive()) return;
+    int32_t j = static_cast<int32_t>(randomNext() & 0x7F);
+    int32_t draws = 0;
+    for (;;) {
+        if (rockAlive(j, world.rocks[j].size)) {
+            if ((randomNext() & 1) != 0 || ++draws >= MAX_ROCK_CHOICE_DRAWS) break;
+        }
+        j = (j + 1) & 0x7F;
+    }
+    const Rock& rock = world.rocks[j];
+    float o = static_cast<float>(rock.size * 128 - 32);
+    float rx = static_cast<float>(rock.x);
+    float rz = static_cast<float>(rock.z);
+    switch (randomNext() & 3) {
+        case 0: s.x = rx + o; s.z = rz; break;
+        case 1: s.x = rx - o; s.z = rz; break;
+        case 2: s.x = rx; s.z = rz + o; break;
+        default: s.x = rx; s.z = rz - o; break;
+    }
+    wrapCoord(s.x);
+    wrapCoord(s.z);
+}
+}  // namespace
+
+bool launchBullet(int32_t a, float x, float z, float vx, float vz) {
+    for (int32_t j = BULLETS_PER_PLAYER * a; j < BULLETS_PER_PLAYER * (a + 1); j++) {
+        Bullet& b = world.bullets[j];
+        if (b.life != 0) continue;
+        b.x = x;
+        b.z = z;
+        b.vx = vx;
+        b.vz = vz;
+        b.life = BULLET_LIFE;
+        return true;
+    }
+    return false;
+}
+
+void tryFire(int32_t a) {
+    Ship& s = world.ships[a];
+    uint32_t bit = 1u << a;
+    if ((s.controls & FIRE) == 0) {
+        world.fireLatch &= ~bit;
+        return;
+    }
+    if ((world.fireLatch & bit) != 0) return;
+    world.fireLatch |= bit;
+    float sn = headingSin(s.heading);
+    float cs = headingCos(s.heading);
+    if (launchBullet(a, s.x, s.z, s.vx - BULLET_SPEED * sn, s.vz + BULLET_SPEED * cs)) {
+        playSoundAt(SOUND_SHOT, 0, s.x, s.z);
+    }
+}
+
+void tryHyperspace(int32_t a) {
+    Ship& s = world.ships[a];
+    uint32_t bit = 1u << a;
+    s.hyperCharge = s.hyperCharge + HYPER_RECHARGE;
+    if (s.hyperCharge > 1.0f) s.hyperCharge = 1.0f;
+    if ((s.controls & HYPERSPACE) == 0) {
+        world.hyperLatch &= ~bit;
+        return;
+    }
+    if ((world.hyperLatch & bit) != 0) return;
+    world.hyperLatch |= bit;
+    float threshold = s.hyperCharge * 255.0f;
+    uint32_t r = randomNext() & 0xFF;
+    if (static_cast<float>(r) <= threshold) {
+        s.hyperCharge = s.hyperCharge - HYPER_COST;
+        if (s.hyperCharge < 0.0f) s.hyperCharge = 0.0f;
+        respawnShip(a, HYPERSPACE_DISTANCE);
+        playSoundAt(SOUND_WARP, 0, s.x, s.z);
+        if (world.gameMode == MODE_PLAYING) fadeTo(0x800000, 0x10000, 0);
+    } else {
+        failedJump(s);
+    }
+}
+
+void stepShip(int32_t a) {
+    Ship& s = world.ships[a];
+    // In network play the peer judges its own ship's shots, jumps and hits.
+    bool judged = !peerLink.active || a == 0;
+    if (judged) {
+        tryFire(a);
+        tryHyperspace(a);
+    }
+    if ((s.controls & TURN_RIGHT) != 0) s.heading = static_cast<Angle16>(s.heading - TURN_RATE);
+    if ((s.controls & TURN_LEFT) != 0) s.heading = static_cast<Angle16>(s.heading + TURN_RATE);
+    if ((s.controls & THRUST) != 0) {
+        playSoundAt(SOUND_THRUST, a, s.x, s.z);
+        s.vx = s.vx - headingSin(s.heading) * THRUST_ACCEL;
+        s.vz = s.vz + headingCos(s.heading) * THRUST_ACCEL;
+    } else {
+        playSound(SOUND_THRUST_OFF, a, 31);
+    }
+    if (a == 0) {
+        world.shipTravelX += s.vx;
+        world.shipTravelZ += s.vz;
+    }
+    s.x += s.vx;
+    s.z += s.vz;
+    wrapCoord(s.x);
+    wrapCoord(s.z);
+    s.vx = s.vx * DAMPING;
+    s.vz = s.vz * DAMPING;
+    if (judged) collideShip(a);
+}

@@ -1,0 +1,205 @@
+// Rock meshing: visibility on the centre, distance shade, grid layout, shape choice and the vertex pool limit.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "content/assets.h"
+#include "content/rockmesh.h"
+#include "content/rockshapes.h"
+#include "scene_fixture.h"
+#include "sim/random.h"
+#include "sim/rocks.h"
+
+namespace {
+
+SceneItem items[SCENE_ITEM_CAPACITY];
+
+class RockMesh : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        randomSeed(0);
+        generateRockShapes();
+    }
+    void SetUp() override {
+        world.rockGroupCount = 1;
+        world.rocks[0].size = 4;
+        if (!rendererLinked() || !rockAlive(0, 4)) {
+            GTEST_SKIP() << "renderer or rock field not built yet";
+        }
+        setUpScene();
+        world.rockGroupCount = 4;
+    }
+    // A rock of the given size in the slot, at world (x, z).
+    static void putRock(int32_t slot, int32_t size, int32_t x, int32_t z) {
+        world.rocks[slot] = {x, z, size};
+    }
+};
+
+TEST_F(RockMesh, visibilityIsDecidedOnTheCentre) {
+    const struct {
+        int32_t x, z;
+        bool drawn;
+    } cases[] = {
+        {0, -512, false}, {0, -511, true},       // behind the viewer by the half side
+        {1123, 100, true}, {1124, 100, false},   // right of the view by twice the half side
+        {-1123, 100, true}, {-1124, 100, false},
+    };
+    for (const auto& k : cases) {
+        setUpScene();
+        world.rockGroupCount = 4;
+        putRock(0, 4, k.x, k.z);
+        drawRocks(cameraTransform);
+        EXPECT_EQ(vertexCount, k.drawn ? ROCK_GRID_VERTICES : 0) << k.x << "," << k.z;
+    }
+}
+
+TEST_F(RockMesh, poolGrowsBy289PerVisibleRockAndDeadSlotsDrawNothing) {
+    putRock(0, 4, 0, 1000);
+    putRock(4, 4, 500, 1500);
+    putRock(5, 2, 0, -3000);   // behind
+    putRock(6, 2, -200, 2000);
+    putRock(9, 4, 0, 800);     // placeholder of a group: not alive
+    putRock(16, 4, 0, 900);    // beyond the level's four groups
+    drawRocks(cameraTransform);
+    EXPECT_EQ(vertexCount, 3 * ROCK_GRID_VERTICES);
+    EXPECT_EQ(batchBase, 2 * ROCK_GRID_VERTICES);
+}
+
+TEST_F(RockMesh, distanceDimsTheRockInWholeGreySteps) {
+    const struct {
+        int32_t x, z;
+        uint32_t shade;
+    } cases[] = {
+        {0, 1000, 0},
+        {0, 3072, 0},
+        {0, 3087, 0},
+        {0, 3088, 0xFEFEFEFFu},
+        {0, 4080, 0xC0C0C0C1u},
+        {3000, 3000, 0xC0C0C0C1u},  // 4242 units away
+    };
+    for (const auto& k : cases) {
+        setUpScene();
+        world.rockGroupCount = 4;
+        putRock(0, 4, k.x, k.z);
+        drawRocks(cameraTransform);
+        ASSERT_EQ(vertexCount, ROCK_GRID_VERTICES);
+        EXPECT_EQ(static_cast<uint32_t>(currentShade), k.shade) << k.x << "," << k.z;
+        EXPECT_EQ(currentTexture, textureImages[TEXTURE_ROCK]);
+        int32_t n = collectItems(items);
+        EXPECT_GT(n, 0);
+        for (int32_t i = 0; i < n; i++) {
+            ASSERT_EQ(static_cast<uint32_t>(items[i].item.shade), k.shade);
+            ASSERT_EQ(items[i].item.texture, textureImages[TEXTURE_ROCK]);
+        }
+    }
+}
+
+TEST_F(RockMesh, gridSpansFromMinusRToJustShortOfR) {
+    const struct {
+        int32_t size;
+        int32_t first, last;
+    } cases[] = {{4, -512, 448}, {2, -256, 224}, {1, -128, 112}};
+    for (const auto& k : cases) {
+        setUpScene();
+        world.rockGroupCount = 4;
+        putRock(2, k.size, 0, 2000);  // spin 0 at tick 0: grid axes are the view axes
+        drawRocks(cameraTransform);
+        ASSERT_EQ(vertexCount, ROCK_GRID_VERTICES);
+        const ProjectedVertex* g = vertexPool;
+        EXPECT_EQ(g[0].depth, 2000 + k.first);
+        EXPECT_EQ(g[16 * 17].depth, 2000 + k.last);
+        float z0 = static_cast<float>(2000 + k.first);
+        EXPECT_NEAR((g[0].sx / 256.0f - 1.0f) * z0, k.first, 0.05);
+        EXPECT_NEAR((g[16].sx / 256.0f - 1.0f) * z0, k.last, 0.05);
+        EXPECT_EQ(g[16].u, 16 * 128);
+        EXPECT_EQ(g[16 * 17].v, 16 * 128);
+        EXPECT_EQ(g[17 * 8 + 8].u, 8 * 128);
+    }
+}
+
+TEST_F(RockMesh, heightsComeFromTheSlotsShapeScaledBySize) {
+    const struct {
+        int32_t slot, size, groups, shape, shift;
+    } cases[] = {{5, 2, 4, 69, 1}, {120, 4, 31, 104, 0}, {7, 1, 2, 39, 2}};
+    for (const auto& k : cases) {
+        setUpScene();
+        world.rockGroupCount = static_cast<uint32_t>(k.groups);
+        putRock(k.slot, k.size, 0, 1500);
+        drawRocks(cameraTransform);
+        ASSERT_EQ(vertexCount, ROCK_GRID_VERTICES) << "slot " << k.slot;
+        for (int32_t r = 0; r <= 16; r++) {
+            for (int32_t c = 0; c <= 16; c++) {
+                int32_t y = (2 * rockShapeCell(k.shape, r, c)) >> k.shift;
+                const ProjectedVertex& p = vertexPool[17 * r + c];
+                ASSERT_EQ(p.aux, y) << "slot " << k.slot << " cell " << r << "," << c;
+                // Screen y follows the height: Y = y - 32 at depth Z.
+                float z = static_cast<float>(p.depth);
+                ASSERT_NEAR((1.0f - p.sy / 192.0f) * z, y - 32, 0.5) << r << "," << c;
+            }
+        }
+    }
+}
+
+TEST_F(RockMesh, onlyTrianglesTouchingTheDiscAreQueued) {
+    putRock(0, 4, 0, 1200);
+    drawRocks(cameraTransform);
+    int32_t n = collectItems(items);
+    ASSERT_GT(n, 0);
+    for (int32_t i = 0; i < n; i++) {
+        const DrawItem& d = items[i].item;
+        ASSERT_GE(d.a, 0);
+        bool touches = vertexPool[d.a].aux != 0 || vertexPool[d.b].aux != 0 || vertexPool[d.c].aux != 0;
+        ASSERT_TRUE(touches) << d.a << " " << d.b << " " << d.c;
+        // Cell (0, 0) lies wholly outside the disc.
+        ASSERT_FALSE(std::max({d.a, d.b, d.c}) <= 17 && std::min({d.a, d.b, d.c}) == 0);
+    }
+}
+
+// 31 groups of medium rocks, every one in view, farther the lower the slot.
+void fillFieldNearestLast() {
+    world.rockGroupCount = MAX_ROCK_GROUPS;
+    for (int32_t slot = 0; slot < 4 * MAX_ROCK_GROUPS; slot++) {
+        world.rocks[slot] = {0, 4000 - 30 * slot, 2};
+    }
+}
+
+TEST_F(RockMesh, aFullFieldStopsAtTheAddressablePoolAndKeepsTheNearest) {
+    const int32_t alreadyUsed[] = {0, 1000, ADDRESSABLE_VERTICES - ROCK_GRID_VERTICES, ADDRESSABLE_VERTICES};
+    for (int32_t used : alreadyUsed) {
+        setUpScene();
+        fillFieldNearestLast();
+        vertexCount = used;
+        drawRocks(cameraTransform);
+        int32_t fit = (ADDRESSABLE_VERTICES - used) / ROCK_GRID_VERTICES;
+        ASSERT_LE(vertexCount, ADDRESSABLE_VERTICES);
+        ASSERT_EQ(vertexCount, used + fit * ROCK_GRID_VERTICES) << "used " << used;
+        // The meshed rocks are the `fit` nearest: slots 123 down to 124 - fit.
+        int32_t centres[4 * MAX_ROCK_GROUPS];
+        for (int32_t i = 0; i < fit; i++) {
+            centres[i] = vertexPool[used + i * ROCK_GRID_VERTICES + 17 * 8 + 8].depth + 16;
+        }
+        std::sort(centres, centres + fit);
+        for (int32_t i = 0; i < fit; i++) {
+            ASSERT_EQ(centres[i], 4000 - 30 * (123 - i)) << "used " << used;
+        }
+        int32_t n = collectItems(items);
+        for (int32_t i = 0; i < n; i++) {
+            ASSERT_LT(std::max({items[i].item.a, items[i].item.b, items[i].item.c}), ADDRESSABLE_VERTICES);
+        }
+    }
+}
+
+TEST_F(RockMesh, aFieldThatFitsIsMeshedInSlotOrder) {
+    world.rockGroupCount = 4;
+    for (int32_t slot = 0; slot < 16; slot++) {
+        world.rocks[slot] = {0, 4000 - 100 * slot, 2};
+    }
+    drawRocks(cameraTransform);
+    ASSERT_EQ(vertexCount, 16 * ROCK_GRID_VERTICES);
+    for (int32_t slot = 0; slot < 16; slot++) {
+        EXPECT_EQ(vertexPool[slot * ROCK_GRID_VERTICES + 17 * 8 + 8].depth + 16, 4000 - 100 * slot);
+    }
+}
+
+}  // namespace

@@ -1,0 +1,154 @@
+// Shared pieces of the display tests: a frame-buffer fixture over a static
+// buffer, pixel access and a PNG writer for pictures a person can look at.
+#pragma once
+#include <gtest/gtest.h>
+#include <png.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+
+#include "render/framebuffer.h"
+
+namespace hudtest {
+
+inline uint8_t testPixels[MAX_VIEW_WIDTH * MAX_VIEW_HEIGHT];
+
+// Points the frame buffer at the static test buffer, filled with one value.
+inline void useTestFrame(int32_t width, int32_t height, uint8_t fill) {
+    frameBuffer.pixels = testPixels;
+    frameBuffer.width = width;
+    frameBuffer.height = height;
+    frameBuffer.pitch = width;
+    frameBuffer.blitOffsetX = 0;
+    updateHalfSize();
+    std::memset(testPixels, fill, sizeof testPixels);
+}
+
+inline uint8_t& pixel(int32_t x, int32_t y) { return testPixels[y * frameBuffer.pitch + x]; }
+
+// Number of pixels of the in-use frame that differ from value.
+inline int32_t countNot(uint8_t value) {
+    int32_t n = 0;
+    for (int32_t y = 0; y < frameBuffer.height; y++)
+        for (int32_t x = 0; x < frameBuffer.width; x++) n += pixel(x, y) != value;
+    return n;
+}
+
+// True when nothing outside the in-use frame was written (the buffer was
+// filled with fill before drawing).
+inline bool untouchedBeyondFrame(uint8_t fill) {
+    for (int32_t i = frameBuffer.pitch * frameBuffer.height; i < MAX_VIEW_WIDTH * MAX_VIEW_HEIGHT; i++)
+        if (testPixels[i] != fill) return false;
+    return true;
+}
+
+// Grey of a colour index at normal brightness.
+inline uint8_t greyOf(uint8_t index) {
+    if (index < RAMP_BASE) return 0;
+    if (index >= RAMP_TOP) return 255;
+    int32_t k = index - RAMP_BASE;
+    return static_cast<uint8_t>((k << 2) | (k >> 4));
+}
+
+// Writes the frame as a grey PNG, each pixel zoom x zoom; true on success.
+inline bool writeFramePng(const char* path, int32_t zoom = 1) {
+    FILE* f = std::fopen(path, "wb");
+    if (f == nullptr) return false;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, &info);
+        std::fclose(f);
+        return false;
+    }
+    png_init_io(png, f);
+    int32_t w = frameBuffer.width * zoom, h = frameBuffer.height * zoom;
+    png_set_IHDR(png, info, w, h, 8, PNG_COLOR_TYPE_GRAY, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                 PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(png, info);
+    static uint8_t row[MAX_VIEW_WIDTH * 8];
+    for (int32_t y = 0; y < h; y++) {
+        for (int32_t x = 0; x < w && x < MAX_VIEW_WIDTH * 8; x++) row[x] = greyOf(pixel(x / zoom, y / zoom));
+        png_write_row(png, row);
+    }
+    png_write_end(png, nullptr);
+    png_destroy_write_struct(&png, &info);
+    std::fclose(f);
+    return true;
+}
+
+// Keeps the frame buffer as the game had it around each test.
+class FrameFixture : public ::testing::Test {
+protected:
+    void SetUp() override { saved = frameBuffer; }
+    void TearDown() override { frameBuffer = saved; }
+    FrameBuffer saved{};
+};
+
+}  // namespace hudtest
+
+namespace hudtest {
+
+inline uint8_t clampRamp(uint8_t v) { return v < RAMP_BASE ? RAMP_BASE : (v > RAMP_TOP ? RAMP_TOP : v); }
+
+// Pixel of the middle part of segment k of a drawText cell, clear of the
+// corners and of the crossing with the centre upright.
+inline void segmentSample(float x, float y, float size, int32_t cell, int32_t k, int32_t& px, int32_t& py) {
+    float xc = x + size / 2.0f, yc = y + size / 2.0f, a = 0.4f * size;
+    for (int32_t i = 0; i < cell; i++) xc = xc + size;
+    float w = static_cast<float>(frameBuffer.width), h = static_cast<float>(frameBuffer.height);
+    float sx = 0, sy = 0;
+    switch (k) {
+        case 0: sx = xc + a / 2; sy = yc + a; break;
+        case 1: sx = xc + a / 2; sy = yc; break;
+        case 2: sx = xc + a / 2; sy = yc - a; break;
+        case 3: sx = xc - a; sy = yc + a / 2; break;
+        case 4: sx = xc + a; sy = yc + a / 2; break;
+        case 5: sx = xc - a; sy = yc - a / 2; break;
+        case 6: sx = xc + a; sy = yc - a / 2; break;
+        default: sx = xc; sy = yc + a / 2; break;
+    }
+    px = static_cast<int32_t>(w * sx);
+    py = static_cast<int32_t>(h * sy);
+}
+
+// Reads a cell of HUD-coloured (RAMP_ADD) text back from the frame: a segment
+// is lit when its pixel is the clamped background plus lit, unlit at plus
+// unlit. The background of each row is taken from column 0, which the
+// display never draws on. Returns -1 when a segment is neither; a cell with
+// nothing lit reads as GLYPH_BLANK, as it is written.
+inline int32_t readRampGlyph(float x, float y, float size, int32_t cell, int32_t lit = 63, int32_t unlit = 7) {
+    int32_t g = 0;
+    for (int32_t k = 0; k < 8; k++) {
+        int32_t px, py;
+        segmentSample(x, y, size, cell, k, px, py);
+        int32_t base = clampRamp(pixel(0, py));
+        int32_t v = pixel(px, py);
+        if (v == ((base + lit) & 255)) g |= 1 << k;
+        else if (v != ((base + unlit) & 255)) return -1;
+    }
+    return g == 0 ? 0xFF : g;
+}
+
+// The same for stored colours: lit and unlit are the pixel values themselves.
+inline int32_t readStoredGlyph(float x, float y, float size, int32_t cell, int32_t lit, int32_t unlit) {
+    int32_t g = 0;
+    for (int32_t k = 0; k < 8; k++) {
+        int32_t px, py;
+        segmentSample(x, y, size, cell, k, px, py);
+        int32_t v = pixel(px, py);
+        if (v == lit) g |= 1 << k;
+        else if (v != unlit) return -1;
+    }
+    return g == 0 ? 0xFF : g;
+}
+
+// Stand-ins of units not built yet leave these undone; tests that need the
+// real operation skip until it is there.
+bool byteArithmeticBuilt();
+bool rockFieldBuilt();
+bool rockTransformBuilt();
+bool keyScriptBuilt();
+
+}  // namespace hudtest

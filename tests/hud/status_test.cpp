@@ -1,0 +1,211 @@
+// The status line: single and network texts, the diagnostics lines, the rock checksum, the credit chord.
+#include "hud/status.h"
+
+#include <gtest/gtest.h>
+
+#include "content/objects.h"
+#include "hud_support.h"
+#include "net/peer.h"
+#include "platform/headless/headless.h"
+#include "platform/keys.h"
+#include "shell/clock.h"
+#include "sim/world.h"
+
+using namespace hudtest;
+
+namespace {
+
+class StatusLine : public ::testing::Test {
+protected:
+    void SetUp() override {
+        savedWorld = world;
+        savedLink = peerLink;
+        savedBullets = liveBulletCount;
+        resetWorld();
+        peerLink.active = false;
+        peerLink.packetsSent = peerLink.bytesSent = peerLink.packetsReceived = peerLink.bytesReceived = 0;
+        peerLink.minimumRoundTrip = 2147483647u;  // not measured in single play
+        headlessReleaseAllKeys();
+    }
+    void TearDown() override {
+        headlessReleaseAllKeys();
+        world = savedWorld;
+        peerLink = savedLink;
+        liveBulletCount = savedBullets;
+    }
+    static void hold(std::initializer_list<int32_t> keys) {
+        for (int32_t k : keys) headlessSetKey(k, true);
+    }
+    WorldState savedWorld{};
+    PeerLink savedLink{};
+    int32_t savedBullets = 0;
+};
+
+// The digits of a field of the current line, read back as a number.
+uint32_t fieldValue(int32_t start, int32_t digits) {
+    uint32_t v = 0;
+    for (int32_t k = 0; k < digits; k++) {
+        int32_t d = 0;
+        while (d < 10 && DIGIT_GLYPHS[d] != statusText[start + k]) d++;
+        EXPECT_LT(d, 10) << "not a digit at " << start + k;
+        v = v * 10 + static_cast<uint32_t>(d);
+    }
+    return v;
+}
+
+bool sameText(const SegmentGlyph* a, const SegmentGlyph* b) {
+    int32_t n = textLength(a);
+    return n == textLength(b) && std::memcmp(a, b, static_cast<size_t>(n)) == 0;
+}
+
+TEST_F(StatusLine, PlainLinesTellSingleFromNetworkPlay) {
+    EXPECT_EQ(textLength(DEFAULT_STATUS), 3);
+    updateStatusLine();
+    EXPECT_EQ(statusText, STATUS_SINGLE);
+    EXPECT_EQ(textLength(STATUS_SINGLE), 4);
+    peerLink.active = true;
+    updateStatusLine();
+    EXPECT_EQ(statusText, STATUS_WAITING);
+    EXPECT_EQ(textLength(STATUS_WAITING), 15);
+    peerLink.packetsReceived = 1;
+    updateStatusLine();
+    EXPECT_EQ(statusText, STATUS_RECEIVING);
+    EXPECT_EQ(textLength(STATUS_RECEIVING), 14);
+}
+
+TEST_F(StatusLine, FirstFunctionKeyWinsAndFieldsShowTheirLowestDigits) {
+    if (!keyScriptBuilt()) GTEST_SKIP() << "headless key script not built yet";
+    world.rockGroupCount = 16;
+    world.levelStartTick = 123456789;
+    world.liveRockCount = 1234;
+    liveBulletCount = 16;
+    hold({KEY_CODE_F2, KEY_CODE_F1});
+    updateStatusLine();
+    ASSERT_EQ(statusText, diagnosticsLine);
+    ASSERT_EQ(textLength(statusText), 42);
+    // Fields: rate 3, groups 3, level start 8, rocks 3, shots 2, ticks due 8, round trip 8.
+    EXPECT_EQ(fieldValue(0, 3), frameRateEstimate % 1000);
+    EXPECT_EQ(fieldValue(4, 3), 16u);
+    EXPECT_EQ(fieldValue(8, 8), 23456789u);
+    EXPECT_EQ(fieldValue(17, 3), 234u);
+    EXPECT_EQ(fieldValue(21, 2), 16u);
+    EXPECT_EQ(fieldValue(24, 8), ticksDue % 100000000u);
+    EXPECT_EQ(fieldValue(33, 8), 47483647u);
+    for (int32_t blank : {3, 7, 16, 20, 23, 32, 41}) EXPECT_EQ(statusText[blank], GLYPH_BLANK) << blank;
+}
+
+TEST_F(StatusLine, TrafficLineCountsPacketsAndBytes) {
+    if (!keyScriptBuilt()) GTEST_SKIP() << "headless key script not built yet";
+    peerLink.packetsSent = 12345678;  // eight digits: only seven show
+    peerLink.bytesSent = 999;
+    peerLink.packetsReceived = 0;
+    peerLink.bytesReceived = 31;
+    hold({KEY_CODE_F2, KEY_CODE_F3});
+    updateStatusLine();
+    ASSERT_EQ(textLength(statusText), 48);
+    EXPECT_EQ(fieldValue(0, 7), 2345678u);
+    EXPECT_EQ(fieldValue(16, 7), 999u);
+    EXPECT_EQ(fieldValue(24, 7), 0u);
+    EXPECT_EQ(fieldValue(32, 7), 0u);  // no packets received: no rate
+    EXPECT_EQ(fieldValue(40, 7), 31u);
+}
+
+TEST_F(StatusLine, AveragePacketSizesAreZeroWithoutPackets) {
+    if (!keyScriptBuilt()) GTEST_SKIP() << "headless key script not built yet";
+    hold({KEY_CODE_F3});
+    updateStatusLine();
+    ASSERT_EQ(textLength(statusText), 27);
+    EXPECT_EQ(fieldValue(0, 8), rockChecksum() % 100000000u);
+    EXPECT_EQ(fieldValue(9, 8), 0u);
+    EXPECT_EQ(fieldValue(18, 8), 0u);
+    peerLink.packetsSent = 4;
+    peerLink.bytesSent = 402;
+    peerLink.packetsReceived = 3;
+    peerLink.bytesReceived = 91;
+    updateStatusLine();
+    EXPECT_EQ(fieldValue(9, 8), 100u);
+    EXPECT_EQ(fieldValue(18, 8), 30u);
+}
+
+TEST_F(StatusLine, RockChecksumSumsLiveSlotsShiftedBySlot) {
+    EXPECT_EQ(rockChecksum(), 0u);  // no groups
+    if (!rockFieldBuilt()) GTEST_SKIP() << "rock field not built yet";
+    world.rockGroupCount = 1;
+    world.rocks[0] = {500, 600, 0};  // gone
+    world.rocks[1] = {10, 20, 2};
+    world.rocks[2] = {70, 80, 4};  // placeholder
+    world.rockVelocity[1] = {3, 4};
+    EXPECT_EQ(rockChecksum(), 78u);
+    world.rocks[4] = {1, 1, 4};  // beyond the level's groups
+    EXPECT_EQ(rockChecksum(), 78u);
+    // With more groups slot 4 counts (shift 4); negative values wrap in 32
+    // bits and slot 17 shifts by 1.
+    world.rockGroupCount = 31;
+    world.rocks[17] = {-100, 0, 1};
+    EXPECT_EQ(rockChecksum(), 78u + (6u << 4) + (static_cast<uint32_t>(-99) << 1));
+    world.rockGroupCount = 4000000000u;  // a wild count reads no further than the table
+    EXPECT_NE(rockChecksum(), 0u);
+}
+
+// The glyphs of the letters the credit text uses.
+SegmentGlyph letterGlyph(char c) {
+    switch (c) {
+        case 'A': return 0x7E;
+        case 'D': return 0x5B;
+        case 'E': return 0x2F;
+        case 'F': return 0x2E;
+        case 'G': return 0x3D;
+        case 'H': return 0x7A;
+        case 'I': return 0x80;
+        case 'L': return 0x29;
+        case 'N': return 0x7C;
+        case 'O': return 0x7D;
+        case 'R': return 0x0A;
+        case 'S': return 0x37;
+        case 'T': return 0x84;
+        case 'W': return 0xF9;
+        case 'Y': return 0x73;
+        case 'Z': return 0x4F;
+        default: return GLYPH_BLANK;
+    }
+}
+
+TEST_F(StatusLine, CreditChordShowsTheTextOnlyWithAllFourKeys) {
+    if (!keyScriptBuilt()) GTEST_SKIP() << "headless key script not built yet";
+    updateStatusLine();
+    hold({'K', 'M', '7'});
+    checkCreditKeys();
+    EXPECT_EQ(statusText, STATUS_SINGLE);
+    EXPECT_EQ(creditText[0], 0);
+
+    hold({'3'});
+    checkCreditKeys();
+    ASSERT_EQ(statusText, creditText);
+    const char* plain = "ZOR   FLY LOW  SHOOT STRAIGHT  HOLD THE LINE";
+    SegmentGlyph expected[CREDIT_CAPACITY];
+    int32_t n = 0;
+    for (; plain[n] != 0; n++) expected[n] = letterGlyph(plain[n]);
+    expected[n] = 0;
+    EXPECT_EQ(n, CREDIT_GLYPHS);
+    EXPECT_TRUE(sameText(creditText, expected));
+    checkCreditKeys();  // shown again each frame while held
+    EXPECT_TRUE(sameText(creditText, expected));
+
+    headlessSetKey('M', false);
+    checkCreditKeys();
+    EXPECT_EQ(creditText[0], 0);
+    updateStatusLine();
+    EXPECT_EQ(statusText, STATUS_SINGLE);
+}
+
+TEST_F(StatusLine, CreditStreamRestartsAtEachReset) {
+    uint8_t first[3], second[3];
+    nextCreditByte(true);
+    for (uint8_t& b : first) b = nextCreditByte(false);
+    nextCreditByte(true);
+    for (uint8_t& b : second) b = nextCreditByte(false);
+    EXPECT_EQ(std::memcmp(first, second, 3), 0);
+    EXPECT_FALSE(first[0] == first[1] && first[1] == first[2]);
+}
+
+}  // namespace

@@ -1,0 +1,208 @@
+// Mask word operations across word boundaries, free-run searches, and the
+// scan conversion of triangles into rows of pixels.
+#include <gtest/gtest.h>
+
+#include "render_fixture.h"
+
+namespace {
+using CoverageTest = RenderTest;
+
+TEST_F(CoverageTest, testRangeSeesClearedPixels) {
+    uint32_t* row = maskRow(0);
+    EXPECT_EQ(testRange(row, 0, 512), 1);
+    clearRange(row, 0, 10);
+    struct Case {
+        int32_t x0, x1, expected;
+    } cases[] = {{0, 10, -1}, {5, 20, 0}, {10, 20, 1}, {9, 10, -1}, {10, 11, 1}, {0, 512, 0}, {10, 512, 1}};
+    for (const Case& c : cases) EXPECT_EQ(testRange(row, c.x0, c.x1), c.expected) << c.x0 << ".." << c.x1;
+}
+
+TEST_F(CoverageTest, rangesAcrossWordBoundariesTouchOnlyTheirBits) {
+    uint32_t* row = maskRow(3);
+    clearRange(row, 31, 33);
+    EXPECT_EQ(row[0], 0x7FFFFFFFu);
+    EXPECT_EQ(row[1], 0xFFFFFFFEu);
+    EXPECT_EQ(row[2], 0xFFFFFFFFu);
+    EXPECT_EQ(testRange(row, 31, 33), -1);
+    EXPECT_EQ(testRange(row, 30, 33), 0);
+    EXPECT_EQ(testRange(row, 33, 64), 1);
+
+    uint32_t* next = maskRow(4);
+    clearRange(next, 32, 64);
+    EXPECT_EQ(next[0], 0xFFFFFFFFu);
+    EXPECT_EQ(next[1], 0u);
+    EXPECT_EQ(next[2], 0xFFFFFFFFu);
+    EXPECT_EQ(testRange(next, 32, 64), -1);
+    EXPECT_EQ(testRange(next, 31, 64), 0);
+    EXPECT_EQ(testRange(next, 32, 65), 0);
+    EXPECT_EQ(testRange(next, 0, 32), 1);
+}
+
+TEST_F(CoverageTest, fullRowOfTheLastRowNeverReadsPastTheMask) {
+    // 1024 x 768 uses the whole mask: a range ending at the row's end must not
+    // read the word after it (that word would lie past the storage).
+    useTestFrame(1024, 768);
+    uint32_t* last = maskRow(767);
+    EXPECT_EQ(testRange(last, 0, 1024), 1);
+    clearRange(last, 992, 1024);
+    EXPECT_EQ(testRange(last, 992, 1024), -1);
+    EXPECT_EQ(last[31], 0u);
+}
+
+TEST_F(CoverageTest, findRunFindsTheFirstFreeRun) {
+    uint32_t* row = maskRow(0);
+    clearRange(row, 5, 10);
+    struct Case {
+        int32_t start, end, runStart, runEnd;
+    } cases[] = {{0, 20, 0, 5}, {5, 20, 10, 20}, {7, 8, 8, 8}, {12, 12, 12, 12}, {15, 10, 10, 10}, {0, 3, 0, 3}};
+    for (const Case& c : cases) {
+        int32_t start = c.start, runEnd = -1;
+        findRun(row, start, c.end, runEnd);
+        EXPECT_EQ(start, c.runStart) << "from " << c.start << " to " << c.end;
+        EXPECT_EQ(runEnd, c.runEnd) << "from " << c.start << " to " << c.end;
+    }
+    uint32_t* drawn = maskRow(1);
+    clearRange(drawn, 0, 20);
+    int32_t start = 0, runEnd = -1;
+    findRun(drawn, start, 20, runEnd);
+    EXPECT_EQ(start, 20);
+    EXPECT_EQ(runEnd, 20);
+    // A run crossing words ends at the first drawn pixel of a later word.
+    clearRange(drawn, 70, 71);
+    start = 3;
+    findRun(drawn, start, 100, runEnd);
+    EXPECT_EQ(start, 20);
+    EXPECT_EQ(runEnd, 70);
+}
+
+TEST_F(CoverageTest, findPlaneRunHandsOutWholeWords) {
+    auto runs = [](const uint32_t* row, int32_t* out) {
+        int32_t n = 0, pos = 0, end = 0;
+        for (findPlaneRun(row, pos, end); pos < frameBuffer.width; findPlaneRun(row, pos, end)) {
+            if (end > pos) {
+                out[n++] = pos;
+                out[n++] = end;
+            }
+            pos = end;
+        }
+        return n / 2;
+    };
+    int32_t found[32];
+    ASSERT_EQ(runs(maskRow(0), found), 1);
+    EXPECT_EQ(found[0], 0);
+    EXPECT_EQ(found[1], 512);
+
+    clearRange(maskRow(1), 40, 41);
+    ASSERT_EQ(runs(maskRow(1), found), 4);
+    const int32_t expected[] = {0, 32, 32, 40, 41, 64, 64, 512};
+    for (int32_t i = 0; i < 8; i++) EXPECT_EQ(found[i], expected[i]) << i;
+
+    // Drawn words are skipped, a row drawn to the end ends the search.
+    clearRange(maskRow(2), 0, 100);
+    clearRange(maskRow(2), 480, 512);
+    ASSERT_EQ(runs(maskRow(2), found), 2);
+    EXPECT_EQ(found[0], 100);
+    EXPECT_EQ(found[1], 128);
+    EXPECT_EQ(found[2], 128);
+    EXPECT_EQ(found[3], 480);
+}
+
+// Fills one triangle textured with a texture of colour 200 and counts pixels.
+class ScanTest : public RenderTest {
+protected:
+    void SetUp() override {
+        RenderTest::SetUp();
+        std::memset(texture, 200, sizeof texture);
+    }
+    void fill(float x1, float y1, float x2, float y2, float x3, float y3) {
+        int32_t a = addVertex(x1, y1), b = addVertex(x2, y2), c = addVertex(x3, y3);
+        currentTexture = texture;
+        currentShade = 0;
+        setCurrentTriangle(vertexPool[a], vertexPool[b], vertexPool[c]);
+        fillTriangle(vertexPool[a], vertexPool[b], vertexPool[c]);
+    }
+    int32_t countDrawn() const {
+        int32_t n = 0;
+        for (int32_t i = 0; i < frameBuffer.width * frameBuffer.height; i++) n += testPixels[i] == 200;
+        return n;
+    }
+    uint8_t texture[65536];
+};
+
+TEST_F(ScanTest, smallTriangleLeavesBottomRowAndRightEdge) {
+    fill(0, 0, 8, 8, 0, 8);
+    EXPECT_EQ(countDrawn(), 28);
+    for (int32_t y = 0; y <= 8; y++) {
+        for (int32_t x = 0; x <= 9; x++) {
+            bool inside = y < 8 && x < y;
+            EXPECT_EQ(pixelAt(x, y) == 200, inside) << x << "," << y;
+            EXPECT_EQ(pixelFree(x, y), !inside) << x << "," << y;
+        }
+    }
+}
+
+TEST_F(ScanTest, bothHalvesOfATriangleMeetWithoutGapOrOverlap) {
+    // Middle vertex on the left, then on the right: every row is one span.
+    fill(10, 0, 40, 30, 0, 20);
+    fill(100, 0, 130, 20, 90, 30);
+    for (int32_t y = 0; y < 30; y++) {
+        int32_t runs = 0;
+        for (int32_t x = 1; x < 200; x++) runs += pixelAt(x, y) == 200 && pixelAt(x - 1, y) != 200;
+        EXPECT_LE(runs, 2) << y;
+    }
+    EXPECT_EQ(pixelAt(10, 19), 200);
+    EXPECT_EQ(pixelAt(100, 19), 200);
+}
+
+TEST_F(ScanTest, topClippedTriangleMatchesTheWalkedRows) {
+    // Each triangle drawn whole 300 rows lower and clipped at the top: the
+    // visible rows must be identical, edge positions included. The top vertex
+    // and any vertex above the screen sit on whole rows (truncation toward
+    // zero is not shift-invariant).
+    struct Case {
+        float x1, y1, x2, y2, x3, y3;
+    } cases[] = {
+        {100.7f, -250.0f, 310.4f, 20.9f, 40.2f, 90.6f},    // skip ends inside the first half
+        {100.7f, -250.0f, 310.4f, -21.0f, 40.2f, 90.6f},   // first half wholly above the screen
+        {300.3f, -280.0f, 420.1f, 70.2f, 10.9f, -60.0f},   // left vertex above, right one below
+    };
+    for (const Case& c : cases) {
+        useTestFrame(512, 384);
+        fill(c.x1, c.y1, c.x2, c.y2, c.x3, c.y3);
+        static uint8_t clipped[512 * 91];
+        std::memcpy(clipped, testPixels, sizeof clipped);
+        useTestFrame(512, 384);
+        fill(c.x1, c.y1 + 300.0f, c.x2, c.y2 + 300.0f, c.x3, c.y3 + 300.0f);
+        int32_t drawn = 0;
+        for (int32_t y = 0; y < 84; y++) {
+            for (int32_t x = 0; x < 512; x++) {
+                ASSERT_EQ(clipped[y * 512 + x], pixelAt(x, y + 300)) << x << "," << y << " case " << c.x1;
+                drawn += clipped[y * 512 + x] == 200;
+            }
+        }
+        EXPECT_GT(drawn, 1000) << c.x1;
+    }
+}
+
+TEST_F(ScanTest, verticesAreTruncatedTowardZero) {
+    // sx = -0.5 truncates to 0, not -1: the edge starts at column 0.
+    fill(-0.5f, 0.0f, 8.0f, 8.0f, -0.5f, 8.0f);
+    EXPECT_EQ(countDrawn(), 28);
+}
+
+TEST_F(ScanTest, spansAreClippedToTheFrame) {
+    fill(-300.0f, -100.0f, 900.0f, 300.0f, -500.0f, 500.0f);
+    EXPECT_EQ(pixelAt(0, 50), 200);
+    EXPECT_EQ(pixelAt(511, 200), 200);
+    // Nothing outside the frame: the bytes after the last row stay untouched.
+    for (int32_t i = 512 * 384; i < 512 * 384 + 4096; i++) ASSERT_EQ(testPixels[i], 0) << i;
+}
+
+TEST_F(ScanTest, farOffScreenVerticesDoNotOverflowTheEdges) {
+    // Beyond 2^19 pixels the 20.12 edges would leave 32 bits.
+    fill(256.0f, 10.0f, 3.0e6f, 300.0f, -3.0e6f, 310.0f);
+    EXPECT_EQ(pixelAt(256, 100), 200);
+    EXPECT_EQ(pixelAt(0, 301), 200);
+    EXPECT_EQ(pixelAt(256, 5), 0);
+}
+}  // namespace

@@ -1,0 +1,193 @@
+// Draw list: triangle tests, vertex order, bucket keys, the nearest-first
+// walk, and the refusals that keep the pools in bounds.
+#include <gtest/gtest.h>
+
+#include <array>
+
+#include "render_fixture.h"
+
+namespace {
+using DrawListTest = RenderTest;
+
+// A texture of one colour; values 100 to 103 may be in use at the same time.
+const uint8_t* textureOf(uint8_t value) {
+    static uint8_t textures[4][65536];
+    static bool made[4];
+    int32_t slot = value & 3;
+    if (!made[slot] || textures[slot][0] != value) {
+        std::memset(textures[slot], value, 65536);
+        made[slot] = true;
+    }
+    return textures[slot];
+}
+
+// Submits three fresh vertices as one batch; returns the bucket it went to
+// (-1 when not queued).
+int32_t submit(float x1, float y1, int16_t d1, float x2, float y2, int16_t d2, float x3, float y3, int16_t d3) {
+    batchBase = vertexCount;
+    addVertex(x1, y1, d1);
+    addVertex(x2, y2, d2);
+    addVertex(x3, y3, d3);
+    int32_t before = itemCount;
+    const uint16_t tri[3] = {0, 1, 2};
+    submitTriangle(tri);
+    if (itemCount == before) return -1;
+    for (int32_t key = 0; key < DEPTH_BUCKETS; key++) {
+        if (bucketHeads[key] == before) return key;
+    }
+    return -2;
+}
+
+TEST_F(DrawListTest, bucketKeyIsTheMeanDepth) {
+    currentTexture = textureOf(100);
+    struct Case {
+        int16_t d1, d2, d3;
+        int32_t key;
+    } cases[] = {{1, 1, 2, 1}, {4095, 4095, 4096, 4095}, {4096, 4096, 4096, -1}, {0, 10, 10, -1},
+                 {3, 3, 3, 3},  {10, 11, 12, 11},        {1, 1, 1, 1},          {-5, 20, 20, -1}};
+    for (const Case& c : cases) {
+        EXPECT_EQ(submit(0, 0, c.d1, 10, 0, c.d2, 0, 10, c.d3), c.key) << c.d1 << " " << c.d2 << " " << c.d3;
+    }
+}
+
+TEST_F(DrawListTest, shadowsGoToTheFarthestBucketWithinRange) {
+    currentShade = SHADOW_SHADE;
+    EXPECT_EQ(submit(0, 0, 10, 10, 0, 10, 0, 10, 10), 4095);
+    EXPECT_EQ(submit(0, 0, 5000, 10, 0, 5000, 0, 10, 5000), -1);
+}
+
+TEST_F(DrawListTest, onlyClockwiseTrianglesTouchingTheScreenAreQueued) {
+    currentTexture = textureOf(100);
+    struct Case {
+        float x1, y1, x2, y2, x3, y3;
+        bool queued;
+    } cases[] = {
+        {0, 0, 10, 0, 0, 10, true},                 // clockwise on the screen
+        {0, 0, 0, 10, 10, 0, false},                // counter-clockwise
+        {0, 0, 5, 5, 10, 10, false},                // on one line
+        {-10, -100, -1, 500, -5, 600, false},       // all left of the screen, spanning it vertically
+        {512, 0, 600, 10, 512, 10, false},          // all at sx >= width
+        {0, -30, 10, -30, 0, -20, false},           // all above
+        {0, 384, 10, 384, 0, 400, false},           // all at sy >= height
+        {-100, 5, 30, 20, -100, 40, true},          // one vertex on screen
+        {-1000, -1000, 2000, 200, -1000, 2000, true}  // over the screen from several sides
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(submit(c.x1, c.y1, 10, c.x2, c.y2, 10, c.x3, c.y3, 10) > 0, c.queued)
+            << c.x1 << "," << c.y1 << " " << c.x2 << "," << c.y2 << " " << c.x3 << "," << c.y3;
+    }
+}
+
+TEST_F(DrawListTest, queuedTrianglesStartAtTheTopmostVertexKeepingTheWinding) {
+    struct Case {
+        float y1, y2, y3;
+        int32_t first;  // which submitted vertex comes first
+    } cases[] = {{5, 2, 2, 1}, {5, 3, 2, 2}, {2, 5, 2, 0}, {3, 3, 3, 0}, {1, 3, 2, 0}};
+    for (const Case& c : cases) {
+        clearDrawList();
+        addVertex(0, c.y1);
+        addVertex(0, c.y2);
+        addVertex(0, c.y3);
+        addTriangle(0, 1, 2);
+        ASSERT_EQ(itemCount, 2);
+        const DrawItem& item = drawItems[1];
+        EXPECT_EQ(item.a, c.first) << c.y1 << " " << c.y2 << " " << c.y3;
+        EXPECT_EQ(item.b, (c.first + 1) % 3);
+        EXPECT_EQ(item.c, (c.first + 2) % 3);
+    }
+}
+
+TEST_F(DrawListTest, laterSubmissionInABucketAndNearerBucketsWin) {
+    // Same key: the one submitted last is drawn first.
+    currentTexture = textureOf(100);
+    submit(0, 0, 20, 100, 0, 20, 0, 100, 20);
+    currentTexture = textureOf(101);
+    submit(0, 0, 20, 100, 0, 20, 0, 100, 20);
+    // Farther, submitted last: hidden.
+    currentTexture = textureOf(102);
+    submit(0, 0, 30, 100, 0, 30, 0, 100, 30);
+    // Nearer, submitted first: wins over the rest.
+    renderDrawList();
+    EXPECT_EQ(pixelAt(10, 10), 101);
+    clearDrawList();
+    resetCoverageMask();
+    currentTexture = textureOf(103);
+    submit(0, 0, 5, 50, 0, 5, 0, 50, 5);
+    currentTexture = textureOf(100);
+    submit(0, 0, 20, 100, 0, 20, 0, 100, 20);
+    renderDrawList();
+    EXPECT_EQ(pixelAt(10, 10), 103);
+    EXPECT_EQ(pixelAt(60, 10), 100);
+}
+
+TEST_F(DrawListTest, emptyListDrawsNothing) {
+    renderDrawList();
+    for (int32_t i = 0; i < 512 * 384; i++) ASSERT_EQ(testPixels[i], 0);
+    EXPECT_EQ(testRange(maskRow(0), 0, 512), 1);
+}
+
+TEST_F(DrawListTest, triangleWithNeitherTextureNorShadeIsSkipped) {
+    currentTexture = nullptr;
+    currentShade = 0;
+    EXPECT_GT(submit(0, 0, 10, 100, 0, 10, 0, 100, 10), 0);
+    renderDrawList();
+    EXPECT_EQ(pixelAt(10, 10), 0);
+    EXPECT_TRUE(pixelFree(10, 10));
+    EXPECT_EQ(shadeBandCount, 0);
+}
+
+TEST_F(DrawListTest, hiddenTriangleNeverSetsUpGradients) {
+    currentTexture = textureOf(100);
+    submit(0, 0, 5, 200, 0, 5, 0, 200, 5);
+    currentTexture = textureOf(101);
+    submit(10, 10, 50, 60, 10, 50, 10, 60, 50);
+    // The near triangle is drawn first; the far one is the last filled.
+    renderDrawList();
+    EXPECT_FALSE(gradientsReady);
+    EXPECT_EQ(pixelAt(20, 20), 100);
+    // Without the cover the same triangle does compute them.
+    clearDrawList();
+    resetCoverageMask();
+    submit(10, 10, 50, 60, 10, 50, 10, 60, 50);
+    renderDrawList();
+    EXPECT_TRUE(gradientsReady);
+}
+
+TEST_F(DrawListTest, fullItemPoolRefusesNewItemsQuietly) {
+    currentTexture = textureOf(100);
+    batchBase = 0;
+    addVertex(0, 0, 10);
+    addVertex(10, 0, 10);
+    addVertex(0, 10, 10);
+    const uint16_t tri[3] = {0, 1, 2};
+    for (int32_t i = 0; i < ITEM_POOL_SIZE + 10; i++) submitTriangle(tri);
+    EXPECT_EQ(itemCount, ITEM_POOL_SIZE);
+    int32_t listed = 0;
+    for (uint32_t i = bucketHeads[10]; i != 0; i = drawItems[i].next) listed++;
+    EXPECT_EQ(listed, ITEM_POOL_SIZE - 1);
+    renderDrawList();
+    EXPECT_EQ(pixelAt(2, 2), 100);
+}
+
+TEST_F(DrawListTest, trianglesOutsideThePoolOrTheAddressableVerticesAreRefused) {
+    currentTexture = textureOf(100);
+    batchBase = 0;
+    addVertex(0, 0, 10);
+    addVertex(10, 0, 10);
+    addVertex(0, 10, 10);
+    const uint16_t past[3] = {0, 1, 3};  // vertex 3 was never appended
+    submitTriangle(past);
+    EXPECT_EQ(itemCount, 1);
+
+    vertexCount = ADDRESSABLE_VERTICES + 3;
+    batchBase = ADDRESSABLE_VERTICES - 1;
+    vertexPool[ADDRESSABLE_VERTICES - 1] = vertexPool[0];
+    vertexPool[ADDRESSABLE_VERTICES] = vertexPool[1];
+    vertexPool[ADDRESSABLE_VERTICES + 1] = vertexPool[2];
+    submitTriangle(std::array<uint16_t, 3>{0, 1, 2}.data());
+    EXPECT_EQ(itemCount, 1);
+    addTriangle(ADDRESSABLE_VERTICES - 1, ADDRESSABLE_VERTICES, ADDRESSABLE_VERTICES + 1);
+    addTriangle(-1, 0, 1);
+    EXPECT_EQ(itemCount, 1);
+}
+}  // namespace

@@ -1,0 +1,150 @@
+// Sky and ground planes: the texel mapping of the first rows, the row
+// ranges, the scroll with clock and travel, and respect for drawn pixels.
+#include <gtest/gtest.h>
+
+#include "content/assets.h"
+#include "render/planes.h"
+#include "render_fixture.h"
+#include "shell/clock.h"
+#include "sim/world.h"
+
+namespace {
+class PlaneTest : public RenderTest {
+protected:
+    void SetUp() override {
+        RenderTest::SetUp();
+        resetWorld();
+        savedTicks = ticksDue;
+        ticksDue = 0;
+        std::memcpy(saved[0], textureImages[TEXTURE_GROUND], 65536);
+        std::memcpy(saved[1], textureImages[TEXTURE_SKY], 65536);
+        setObjectTransform(viewerTransform, 0);
+    }
+    void TearDown() override {
+        std::memcpy(textureImages[TEXTURE_GROUND], saved[0], 65536);
+        std::memcpy(textureImages[TEXTURE_SKY], saved[1], 65536);
+        ticksDue = savedTicks;
+        resetWorld();
+        RenderTest::TearDown();
+    }
+    // Both plane textures show texel row (byRow) or column of each texel.
+    void coordinateTextures(bool byRow) {
+        for (int32_t i = 0; i < 65536; i++) {
+            uint8_t value = static_cast<uint8_t>(byRow ? i >> 8 : i);
+            textureImages[TEXTURE_GROUND][i] = value;
+            textureImages[TEXTURE_SKY][i] = value;
+        }
+    }
+    void planes() {
+        resetCoverageMask();
+        drawSky();
+        drawGround();
+    }
+    Tick savedTicks = 0;
+    uint8_t saved[2][65536];
+};
+
+TEST_F(PlaneTest, firstRowsStartAtTheTextureCentreAtHalfATexelPerPixel) {
+    coordinateTextures(false);
+    planes();
+    for (int32_t x = 0; x < 512; x++) {
+        uint8_t column = static_cast<uint8_t>(128 + x / 2);
+        ASSERT_EQ(pixelAt(x, 383), column) << x;
+        ASSERT_EQ(pixelAt(x, 0), column) << x;
+    }
+    coordinateTextures(true);
+    planes();
+    for (int32_t x = 0; x < 512; x++) {
+        ASSERT_EQ(pixelAt(x, 383), 128) << x;
+        ASSERT_EQ(pixelAt(x, 0), 128) << x;
+    }
+}
+
+TEST_F(PlaneTest, emptyFrameIsAllSkyGroundOrDarkest) {
+    std::memset(textureImages[TEXTURE_GROUND], 110, 65536);
+    std::memset(textureImages[TEXTURE_SKY], 150, 65536);
+    for (int32_t height : {384, 385, 300, 768}) {
+        int32_t width = height == 768 ? 1024 : 512;
+        useTestFrame(width, height, 7);
+        planes();
+        const int32_t hh = height / 2;
+        for (int32_t y = 0; y < height; y++) {
+            for (int32_t x = 0; x < width; x++) {
+                uint8_t p = pixelAt(x, y);
+                if (y < hh - hh / 4) {
+                    ASSERT_EQ(p, 150) << x << "," << y << " height " << height;
+                } else if (y < hh - hh / 8) {
+                    ASSERT_LE(p, 150) << x << "," << y;
+                    ASSERT_GE(p, 150 - 31) << x << "," << y;
+                } else if (y < hh || y > height - 1 - hh + hh / 128) {
+                    ASSERT_EQ(p, y < hh ? 96 : 110) << x << "," << y << " height " << height;
+                } else {
+                    ASSERT_EQ(p, 96) << x << "," << y << " height " << height;
+                }
+            }
+        }
+    }
+}
+
+TEST_F(PlaneTest, skyFadesByUpToThirtyStepsTowardsTheHorizon) {
+    std::memset(textureImages[TEXTURE_SKY], 150, 65536);
+    planes();
+    // hh = 192: plain rows to 143, fading rows 144 to 167 (b = 0 .. 30).
+    EXPECT_EQ(pixelAt(5, 143), 150);
+    EXPECT_EQ(pixelAt(5, 144), 150);
+    EXPECT_EQ(pixelAt(5, 145), 149);
+    EXPECT_EQ(pixelAt(5, 167), 120);
+    EXPECT_EQ(pixelAt(5, 168), 96);
+    EXPECT_EQ(pixelAt(5, 191), 96);
+    EXPECT_EQ(pixelAt(5, 192), 96);
+}
+
+TEST_F(PlaneTest, clockDriftsGroundAndSkyAlongZ) {
+    // 40 ticks: the ground by 1 world unit (4 texels), the sky by 40 units (5 texels).
+    coordinateTextures(true);
+    planes();
+    uint8_t ground0 = pixelAt(100, 383), sky0 = pixelAt(100, 0);
+    ticksDue = 40;
+    planes();
+    EXPECT_EQ(static_cast<uint8_t>(pixelAt(100, 383) - ground0), 4);
+    EXPECT_EQ(static_cast<uint8_t>(pixelAt(100, 0) - sky0), 5);
+}
+
+TEST_F(PlaneTest, travelScrollsBothPlanes) {
+    coordinateTextures(false);
+    planes();
+    uint8_t ground0 = pixelAt(0, 383), sky0 = pixelAt(0, 0);
+    world.shipTravelX = 16.0f;  // 64 ground texels, 2 sky texels
+    planes();
+    EXPECT_EQ(static_cast<uint8_t>(pixelAt(0, 383) - ground0), 64);
+    EXPECT_EQ(static_cast<uint8_t>(pixelAt(0, 0) - sky0), 2);
+}
+
+TEST_F(PlaneTest, drawnPixelsAreLeftAlone) {
+    std::memset(textureImages[TEXTURE_GROUND], 110, 65536);
+    std::memset(textureImages[TEXTURE_SKY], 150, 65536);
+    testPixels[383 * 512 + 40] = 7;
+    clearRange(maskRow(383), 40, 41);
+    testPixels[10 * 512 + 31] = 8;
+    clearRange(maskRow(10), 31, 33);
+    drawSky();
+    drawGround();
+    EXPECT_EQ(pixelAt(40, 383), 7);
+    EXPECT_EQ(pixelAt(39, 383), 110);
+    EXPECT_EQ(pixelAt(41, 383), 110);
+    EXPECT_EQ(pixelAt(31, 10), 8);
+    EXPECT_EQ(pixelAt(32, 10), 0);
+    EXPECT_EQ(pixelAt(33, 10), 150);
+    EXPECT_FALSE(pixelFree(40, 383));
+    EXPECT_TRUE(pixelFree(39, 383));
+}
+
+TEST_F(PlaneTest, noBitmapNoDrawing) {
+    frameBuffer.pixels = nullptr;
+    drawSky();
+    drawGround();
+    renderDrawList();
+    applyShadeBands();
+    SUCCEED();
+}
+}  // namespace

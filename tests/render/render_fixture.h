@@ -1,0 +1,64 @@
+// Shared set-up of the renderer tests: a frame buffer of our own, an empty
+// mask, draw list and band queue, and helpers to put vertices in the pool.
+#pragma once
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+
+#include "render/camera.h"
+#include "render/coverage.h"
+#include "render/drawlist.h"
+#include "render/framebuffer.h"
+#include "render/spans.h"
+
+inline uint8_t testPixels[MAX_VIEW_WIDTH * MAX_VIEW_HEIGHT];
+
+// Points frameBuffer at testPixels (filled with fill) with the given size and
+// empties the mask and the per-frame pools.
+inline void useTestFrame(int32_t width, int32_t height, uint8_t fill = 0) {
+    frameBuffer.pixels = testPixels;
+    frameBuffer.width = width;
+    frameBuffer.height = height;
+    frameBuffer.pitch = width;
+    frameBuffer.blitOffsetX = 0;
+    updateHalfSize();
+    std::memset(testPixels, fill, sizeof testPixels);
+    resetCoverageMask();
+    clearDrawList();
+    resetShadeBands();
+    currentTexture = nullptr;
+    currentShade = 0;
+}
+
+inline uint8_t pixelAt(int32_t x, int32_t y) { return testPixels[y * frameBuffer.pitch + x]; }
+
+inline bool pixelFree(int32_t x, int32_t y) { return (maskRow(y)[x >> 5] >> (x & 31)) & 1u; }
+
+// Appends a vertex at screen (sx, sy) with the given depth and texture
+// coordinates; returns its pool index.
+inline int32_t addVertex(float sx, float sy, int16_t depth = 10, int16_t u = 0, int16_t v = 0) {
+    ProjectedVertex& p = vertexPool[vertexCount];
+    p = ProjectedVertex{};
+    p.sx = sx;
+    p.sy = sy;
+    p.depth = depth;
+    p.u = u;
+    p.v = v;
+    return vertexCount++;
+}
+
+// Fixture that saves the integrator's frame buffer record and restores it.
+class RenderTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        saved = frameBuffer;
+        useTestFrame(512, 384);
+    }
+    void TearDown() override {
+        frameBuffer = saved;
+        currentTexture = nullptr;
+        currentShade = 0;
+    }
+    FrameBuffer saved{};
+};

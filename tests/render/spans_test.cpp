@@ -1,0 +1,213 @@
+// Texel fetch and 8.24 wrapping, byte arithmetic on pixels, and shade bands
+// queued by see-through triangles and added after the planes.
+#include <gtest/gtest.h>
+
+#include "content/assets.h"
+#include "render/planes.h"
+#include "render_fixture.h"
+
+namespace {
+using SpanTest = RenderTest;
+
+// A texture whose texel (row r, column c) is unique: r in one table, c in another.
+struct CoordTextures {
+    uint8_t rows[65536];
+    uint8_t columns[65536];
+    CoordTextures() {
+        for (int32_t i = 0; i < 65536; i++) {
+            rows[i] = static_cast<uint8_t>(i >> 8);
+            columns[i] = static_cast<uint8_t>(i);
+        }
+    }
+};
+const CoordTextures coords;
+
+TEST_F(SpanTest, texelIsTopByteOfVThenTopByteOfU) {
+    uint8_t out[3];
+    currentTexture = coords.rows;
+    fillSpanTextured(out, 1, 0x12345678, static_cast<int32_t>(0x9ABCDEF0u), 0, 0);
+    EXPECT_EQ(out[0], 154);
+    currentTexture = coords.columns;
+    fillSpanTextured(out, 1, 0x12345678, static_cast<int32_t>(0x9ABCDEF0u), 0, 0);
+    EXPECT_EQ(out[0], 18);
+    // Steps wrap in 32 bits: column 255 is followed by column 0.
+    fillSpanTextured(out, 3, static_cast<int32_t>(0xFF000000u), 0, 0x01000000, 0);
+    EXPECT_EQ(out[0], 255);
+    EXPECT_EQ(out[1], 0);
+    EXPECT_EQ(out[2], 1);
+}
+
+TEST_F(SpanTest, textureCoordinateOf128OrMoreWrapsLikeTheUnwrappedValue) {
+    // A triangle with u = 200 at every vertex fetches column 200 everywhere,
+    // though 200 << 24 is negative as a 32-bit value.
+    int32_t a = addVertex(10, 10, 10, 200, 7), b = addVertex(60, 10, 10, 200, 7), c = addVertex(10, 60, 10, 200, 7);
+    currentTexture = coords.columns;
+    setCurrentTriangle(vertexPool[a], vertexPool[b], vertexPool[c]);
+    setupGradients();
+    EXPECT_EQ(gradients.uBase, -939524096.0f);
+    fillTriangle(vertexPool[a], vertexPool[b], vertexPool[c]);
+    EXPECT_EQ(pixelAt(11, 11), 200);
+    EXPECT_EQ(pixelAt(30, 20), 200);
+    useTestFrame(512, 384);
+    a = addVertex(10, 10, 10, 200, 7), b = addVertex(60, 10, 10, 200, 7), c = addVertex(10, 60, 10, 200, 7);
+    currentTexture = coords.rows;
+    setCurrentTriangle(vertexPool[a], vertexPool[b], vertexPool[c]);
+    fillTriangle(vertexPool[a], vertexPool[b], vertexPool[c]);
+    EXPECT_EQ(pixelAt(30, 20), 7);
+}
+
+TEST_F(SpanTest, textureMapsLinearlyAcrossTheTriangle) {
+    // u runs 0..64 over 64 pixels, v 0..32 over 64 rows: half a texel per row.
+    int32_t a = addVertex(0, 0, 10, 0, 0), b = addVertex(64, 0, 10, 64, 0), c = addVertex(0, 64, 10, 0, 32);
+    currentTexture = coords.columns;
+    setCurrentTriangle(vertexPool[a], vertexPool[b], vertexPool[c]);
+    fillTriangle(vertexPool[a], vertexPool[b], vertexPool[c]);
+    EXPECT_EQ(gradients.dudxStep, 1 << 24);
+    EXPECT_EQ(gradients.dvdxStep, 0);
+    for (int32_t x = 0; x < 40; x++) EXPECT_EQ(pixelAt(x, 20), x) << x;
+    useTestFrame(512, 384);
+    a = addVertex(0, 0, 10, 0, 0), b = addVertex(64, 0, 10, 64, 0), c = addVertex(0, 64, 10, 0, 32);
+    currentTexture = coords.rows;
+    setCurrentTriangle(vertexPool[a], vertexPool[b], vertexPool[c]);
+    fillTriangle(vertexPool[a], vertexPool[b], vertexPool[c]);
+    for (int32_t y = 0; y < 60; y++) EXPECT_EQ(pixelAt(0, y), y / 2) << y;
+}
+
+TEST_F(SpanTest, byteArithmeticUsesLeadingBytesThenWords) {
+    struct Case {
+        int32_t count;
+        uint32_t value;
+        bool store;
+        uint8_t before, after;
+    } cases[] = {
+        {7, 0x05050505u, false, 100, 105}, {7, 0xFCFCFCFDu, false, 100, 97}, {5, 0x60606060u, true, 0, 96},
+        {1, 0x05050505u, false, 100, 105}, {8, 0xF7F7F7F8u, false, 120, 112}, {4, 0x60606060u, true, 7, 96},
+    };
+    for (const Case& c : cases) {
+        uint8_t bytes[16];
+        std::memset(bytes, c.before, sizeof bytes);
+        if (c.store) {
+            fillBytes(bytes + 1, c.count, static_cast<int32_t>(c.value));
+        } else {
+            addToBytes(bytes + 1, c.count, static_cast<int32_t>(c.value));
+        }
+        EXPECT_EQ(bytes[0], c.before);
+        for (int32_t i = 1; i <= c.count; i++) EXPECT_EQ(bytes[i], c.after) << c.count << " byte " << i;
+        EXPECT_EQ(bytes[c.count + 1], c.before) << c.count;
+    }
+    // A word add carries into the next byte: only the trailing words are words.
+    uint8_t carry[5] = {0xFF, 0xFF, 0x00, 0x00, 0x00};
+    addToBytes(carry, 5, 0x01010101);
+    EXPECT_EQ(carry[0], 0x00);  // leading byte: no carry
+    EXPECT_EQ(carry[1], 0x00);
+    EXPECT_EQ(carry[2], 0x02);  // carried from the byte on its left
+    addToBytes(carry, 0, 0x01010101);
+    addToBytes(carry, -3, 0x01010101);
+    EXPECT_EQ(carry[0], 0x00);
+}
+
+class ShadeBandTest : public RenderTest {
+protected:
+    void SetUp() override {
+        RenderTest::SetUp();
+        std::memset(ground, 110, sizeof ground);
+        std::memset(sky, 130, sizeof sky);
+        std::memcpy(savedGround, textureImages[TEXTURE_GROUND], 65536);
+        std::memcpy(savedSky, textureImages[TEXTURE_SKY], 65536);
+        std::memcpy(textureImages[TEXTURE_GROUND], ground, 65536);
+        std::memcpy(textureImages[TEXTURE_SKY], sky, 65536);
+        std::memset(near, 150, sizeof near);
+    }
+    void TearDown() override {
+        std::memcpy(textureImages[TEXTURE_GROUND], savedGround, 65536);
+        std::memcpy(textureImages[TEXTURE_SKY], savedSky, 65536);
+        RenderTest::TearDown();
+    }
+    // A see-through triangle with the given shade over the lower left.
+    void band(int32_t shade, int16_t depth) {
+        batchBase = vertexCount;
+        addVertex(0, 200, depth);
+        addVertex(300, 200, depth);
+        addVertex(0, 380, depth);
+        currentTexture = nullptr;
+        currentShade = shade;
+        const uint16_t tri[3] = {0, 1, 2};
+        submitTriangle(tri);
+        currentShade = 0;
+    }
+    void nearObject() {
+        batchBase = vertexCount;
+        addVertex(0, 250, 5);
+        addVertex(100, 250, 5);
+        addVertex(0, 300, 5);
+        currentTexture = near;
+        currentShade = 0;
+        const uint16_t tri[3] = {0, 1, 2};
+        submitTriangle(tri);
+    }
+    void frame() {
+        renderDrawList();
+        drawSky();
+        drawGround();
+    }
+    uint8_t ground[65536], sky[65536], near[65536];
+    uint8_t savedGround[65536], savedSky[65536];
+};
+
+TEST_F(ShadeBandTest, seeThroughTriangleTintsOnlyWhatLiesBehindIt) {
+    nearObject();
+    band(0x05050505, 40);
+    renderDrawList();
+    // Nothing written and nothing marked by the band while the list is drawn.
+    EXPECT_EQ(pixelAt(150, 220), 0);
+    EXPECT_TRUE(pixelFree(150, 220));
+    EXPECT_GT(shadeBandCount, 0);
+    drawSky();
+    drawGround();
+    EXPECT_EQ(pixelAt(150, 220), 110);
+    applyShadeBands();
+    EXPECT_EQ(pixelAt(150, 220), 115);   // ground behind the band
+    EXPECT_EQ(pixelAt(20, 260), 150);    // nearer object: not tinted
+    EXPECT_EQ(pixelAt(400, 220), 110);   // beside the band
+}
+
+TEST_F(ShadeBandTest, overlappingBandsAddUp) {
+    band(0x05050505, 40);
+    band(static_cast<int32_t>(0xFDFDFDFEu), 30);
+    frame();
+    applyShadeBands();
+    EXPECT_EQ(pixelAt(150, 220), 113);
+}
+
+TEST_F(ShadeBandTest, shadowDarkensTheGroundFromTheFarthestBucket) {
+    band(SHADOW_SHADE, 10);
+    nearObject();
+    frame();
+    applyShadeBands();
+    EXPECT_EQ(pixelAt(150, 220), 102);
+    EXPECT_EQ(pixelAt(20, 260), 150);
+}
+
+TEST_F(ShadeBandTest, fullQueueDropsFurtherBands) {
+    for (int32_t i = 0; i < SHADE_BAND_CAPACITY + 5; i++) queueShadeBand(testPixels, 0, 1);
+    EXPECT_EQ(shadeBandCount, SHADE_BAND_CAPACITY);
+    currentShade = 1;
+    applyShadeBands();
+    EXPECT_EQ(testPixels[0], 0);  // bands queued with shade 0
+}
+
+TEST_F(ShadeBandTest, shadedTextureAddsItsShadeAndMarksTheMask) {
+    batchBase = vertexCount;
+    addVertex(0, 0, 10);
+    addVertex(100, 0, 10);
+    addVertex(0, 100, 10);
+    currentTexture = near;
+    currentShade = static_cast<int32_t>(0xFCFCFCFDu);
+    const uint16_t tri[3] = {0, 1, 2};
+    submitTriangle(tri);
+    renderDrawList();
+    EXPECT_EQ(pixelAt(10, 10), 147);
+    EXPECT_FALSE(pixelFree(10, 10));
+    EXPECT_EQ(shadeBandCount, 0);
+}
+}  // namespace

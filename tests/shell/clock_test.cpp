@@ -1,0 +1,136 @@
+// The game clock arithmetic, the catch-up rule and the keyboard layouts.
+#include <gtest/gtest.h>
+
+#include "net/peer.h"
+#include "platform/headless/headless.h"
+#include "tests/support/test_window.h"
+#include "platform/keys.h"
+#include "render/framebuffer.h"
+#include "shell/clock.h"
+#include "shell/frame.h"
+#include "shell/keyboard.h"
+#include "sim/world.h"
+
+namespace {
+// Pins syncedTime to ms: the headless clock only moves at presentation.
+void setSyncedTime(uint32_t ms) {
+    resetClock();
+    clockOffset = ms;
+}
+
+// Every tick steps the palette fade once; a fade from 0 with step 1 towards
+// far away counts the ticks run.
+void startTickCounter() {
+    fadeTo(0x7FFFFFFF, 1, 0);
+}
+int32_t ticksCounted() { return fadeState.level; }
+
+class ClockTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        resetWorld();
+        world.gameMode = 1;  // not playing: the keyboard is not read by ticks
+        tickCount = ticksDue = 0;
+        frameRateEstimate = 0;
+        peerLink.active = false;
+    }
+    void TearDown() override { peerLink.active = false; }
+};
+}  // namespace
+
+TEST_F(ClockTest, TicksDueFromSyncedTime) {
+    struct Case { uint32_t ms, due; } cases[] = {{1000, 64}, {15, 0}, {16, 1}, {999, 63}, {0, 0}};
+    for (const Case& c : cases) {
+        setSyncedTime(c.ms);
+        updateTickTarget();
+        EXPECT_EQ(ticksDue, c.due) << c.ms;
+    }
+}
+
+TEST_F(ClockTest, ProductWrapsIn32Bits) {
+    setSyncedTime(1u << 26);  // 2^26 * 64 wraps to 0
+    updateTickTarget();
+    EXPECT_EQ(ticksDue, 0u);
+}
+
+TEST_F(ClockTest, FrameRateEstimateFromTicksBehind) {
+    tickCount = 100;
+    setSyncedTime(103 * 1000 / 64 + 1);  // 3 ticks ahead
+    updateTickTarget();
+    EXPECT_EQ(ticksBehind, 3u);
+    EXPECT_EQ(frameRateEstimate, 21u);
+    tickCount = ticksDue;
+    updateTickTarget();  // nothing became due: the estimate stays
+    EXPECT_EQ(frameRateEstimate, 21u);
+    tickCount = 0;
+    setSyncedTime(70 * 1000 / 64 + 1);
+    updateTickTarget();
+    EXPECT_EQ(frameRateEstimate, 0u);  // more than 64 behind
+}
+
+TEST_F(ClockTest, SinglePlayRunsUpTo64AndDropsMore) {
+    startTickCounter();
+    tickCount = 10;
+    ticksDue = 74;
+    runCatchUp();
+    EXPECT_EQ(tickCount, 74u);
+    EXPECT_EQ(ticksCounted(), 64);
+
+    startTickCounter();
+    ticksDue = tickCount + 65;
+    runCatchUp();
+    EXPECT_EQ(tickCount, ticksDue);
+    EXPECT_EQ(ticksCounted(), 0);
+
+    startTickCounter();
+    runCatchUp();  // nothing due: no tick
+    EXPECT_EQ(ticksCounted(), 0);
+}
+
+TEST_F(ClockTest, NetworkPlayRunsEveryDueTick) {
+    peerLink.active = true;
+    startTickCounter();
+    tickCount = 5;
+    ticksDue = 1005;
+    runCatchUp();
+    EXPECT_EQ(tickCount, 1005u);
+    EXPECT_EQ(ticksCounted(), 1000);
+}
+
+namespace {
+struct LayoutCase {
+    int32_t layout;
+    const char* keys;
+    int32_t expected;
+};
+}  // namespace
+
+TEST(Keyboard, LayoutsMapKeysToControls) {
+    ensureTestWindow();
+    const LayoutCase cases[] = {
+        {0, "OP", 0x21}, {1, "OP", 0x0A}, {0, "QW", 0x0A}, {1, "WQ", 0x21}, {0, "12", 0xC0}, {1, " ", 0x10}, {0, "ZX", 0},
+    };
+    windowActive = 1;
+    for (const LayoutCase& c : cases) {
+        headlessReleaseAllKeys();
+        for (const char* k = c.keys; *k; k++) headlessSetKey(*k, true);
+        keyLayout = c.layout;
+        pollKeyboard();
+        EXPECT_EQ(keyboardControls, c.expected) << c.layout << " " << c.keys;
+    }
+    headlessReleaseAllKeys();
+    keyLayout = 0;
+}
+
+TEST(Keyboard, InactiveWindowReadsNoKey) {
+    ensureTestWindow();
+    headlessSetKey('O', true);
+    headlessSetKey('P', true);
+    windowActive = 0;
+    pollKeyboard();
+    EXPECT_EQ(keyboardControls, 0);
+    windowActive = 1;
+    pollKeyboard();
+    EXPECT_EQ(keyboardControls, 0x21);
+    headlessReleaseAllKeys();
+}

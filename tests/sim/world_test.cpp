@@ -1,0 +1,92 @@
+// Folding, wrapped distances and the simulation's own trigonometry.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "sim/world.h"
+
+TEST(WorldFolding, WrapCoordFoldsIntoHalfOpenRange) {
+    struct Case { float in, out; } cases[] = {{4096, -4096}, {-4096, -4096}, {12289, -4095}, {-4097, 4095}, {0, 0}};
+    for (const Case& c : cases) {
+        float v = c.in;
+        wrapCoord(v);
+        EXPECT_EQ(v, c.out) << c.in;
+    }
+}
+
+TEST(WorldFolding, WrapIntFoldsIntoHalfOpenRange) {
+    struct Case { int32_t in, out; } cases[] = {{8191, -1}, {-8192, 0}, {4095, 4095}, {4096, -4096}};
+    for (const Case& c : cases) {
+        int32_t v = c.in;
+        wrapInt(v);
+        EXPECT_EQ(v, c.out) << c.in;
+    }
+}
+
+TEST(WorldFolding, WrapAbsGivesShortestWayRoundSquared) {
+    struct Case { float in, out; } cases[] = {{-5000, -3192}, {4095, 4095}, {4096, -4096}, {-10, 10}};
+    for (const Case& c : cases) {
+        float d = c.in;
+        wrapAbs(d);
+        EXPECT_EQ(d, c.out) << c.in;
+    }
+}
+
+TEST(WorldFolding, WrappedDistanceMovesPointToNearestImage) {
+    float px = 4000, pz = 0;
+    EXPECT_FLOAT_EQ(wrappedDistance(px, pz, -4000, 0), 192.0f);
+    EXPECT_EQ(px, -4192.0f);
+    EXPECT_EQ(pz, 0.0f);
+
+    // A difference of exactly half the field is left as it is, on both sides.
+    float qx = 4096, qz = -4096;
+    EXPECT_FLOAT_EQ(wrappedDistance(qx, qz, 0, 0), std::sqrt(2.0f) * 4096.0f);
+    EXPECT_EQ(qx, 4096.0f);
+    EXPECT_EQ(qz, -4096.0f);
+
+    // Several field sizes out (an old shot) comes back in one call.
+    float rx = 3 * 8192.0f + 10, rz = -2 * 8192.0f - 10;
+    EXPECT_FLOAT_EQ(wrappedDistance(rx, rz, 0, 0), std::sqrt(200.0f));
+    EXPECT_EQ(rx, 10.0f);
+    EXPECT_EQ(rz, -10.0f);
+}
+
+TEST(WorldTrigonometry, ScaledValuesTruncateTowardZero) {
+    // 6.2831855 is a little above 2 pi: sin and cos fall just short of +-1 at
+    // the quarter and half turns, and truncation takes a unit off.
+    EXPECT_EQ(scaledCos(5, 0), 5);
+    EXPECT_EQ(scaledCos(8, 16384), 0);
+    EXPECT_EQ(scaledSin(8, 16384), 7);
+    EXPECT_EQ(scaledCos(5, 32768), -4);
+    EXPECT_EQ(scaledSin(5, 0), 0);
+    EXPECT_EQ(scaledCos(12, 65536), 11);  // not reduced to 16 bits
+}
+
+TEST(WorldTrigonometry, HeadingFacesAlongMinusSinCos) {
+    // Heading 16384 faces -x, 49152 faces +x.
+    float a = angleRadians(16384), b = angleRadians(49152);
+    EXPECT_NEAR(-worldSin(a), -1.0, 1e-6);
+    EXPECT_NEAR(worldCos(a), 0.0, 1e-6);
+    EXPECT_NEAR(-worldSin(b), 1.0, 1e-6);
+}
+
+TEST(WorldTrigonometry, OwnSineAndCosineMatchTheLibraryClosely) {
+    // The game's own functions must be accurate, not merely repeatable.
+    for (int32_t i = -200000; i <= 200000; i += 37) {
+        double x = i * 0.001;
+        ASSERT_NEAR(worldSin(x), std::sin(x), 4e-16 * (1 + std::fabs(x))) << x;
+        ASSERT_NEAR(worldCos(x), std::cos(x), 4e-16 * (1 + std::fabs(x))) << x;
+    }
+    // The widest angle a rock direction can take (a whole 32-bit draw).
+    double far = -2147483648.0 * 6.2831855f / 65536.0;
+    EXPECT_NEAR(worldSin(far), std::sin(far), 1e-10);
+    EXPECT_NEAR(worldCos(far), std::cos(far), 1e-10);
+}
+
+TEST(WorldState, ResetRestoresStartValues) {
+    world.score[0] = 99;
+    world.gameMode = 0;
+    resetWorld();
+    EXPECT_EQ(world.score[0], 0u);
+    EXPECT_EQ(world.gameMode, 10);
+}
