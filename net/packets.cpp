@@ -306,8 +306,14 @@ void sendState() {
     int32_t length = encodeStatePacket(packet, datagramBuffer, RECEIVE_BUFFER_BYTES);
     peerLink.packetsSent += 1;
     peerLink.bytesSent += static_cast<uint32_t>(length);
+    // The packet holds the line for its bytes plus the headers' at the budget's
+    // rate. The remainder of the division is carried to the next packet, so
+    // that truncating each delay cannot add up to more than the budget.
     int32_t budget = peerLink.sendBudget > 0 ? peerLink.sendBudget : 1;
-    peerLink.nextSendTime = now + static_cast<uint32_t>((length + PACKET_OVERHEAD_BYTES) * 1000 / budget);
+    int32_t remainder = peerLink.sendRemainder >= 0 && peerLink.sendRemainder < budget ? peerLink.sendRemainder : 0;
+    int32_t cost = (length + PACKET_OVERHEAD_BYTES) * 1000 + remainder;
+    peerLink.nextSendTime = now + static_cast<uint32_t>(cost / budget);
+    peerLink.sendRemainder = cost % budget;
     sendToPeer(datagramBuffer, length);
 }
 

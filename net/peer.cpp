@@ -8,7 +8,7 @@
 #include "platform/sockets.h"
 #include "shell/clock.h"
 
-PeerLink peerLink = {false, 0, 0, 0, 0, SOCKET_NONE, DEFAULT_SEND_BUDGET, 0, 0, 0, 0, 0, 0, 0, 0, {}};
+PeerLink peerLink = {false, 0, 0, 0, 0, SOCKET_NONE, DEFAULT_SEND_BUDGET, 0, 0, 0, 0, 0, 0, 0, 0, {}, 0};
 uint8_t datagramBuffer[RECEIVE_BUFFER_BYTES];
 
 namespace {

@@ -35,6 +35,7 @@ struct PeerLink {
     uint32_t minimumRoundTrip;
     uint32_t linkDeadline;
     uint32_t pingSendTimes[256];
+    int32_t sendRemainder;     // milliseconds x budget the pacing division left over
 };
 
 extern PeerLink peerLink;

@@ -7,6 +7,7 @@
 #include "net/handshake.h"
 #include "net/packets.h"
 #include "net/peer.h"
+#include "platform/headless/headless.h"
 #include "platform/sockets.h"
 #include "shell/clock.h"
 
@@ -147,6 +148,7 @@ struct SendPacing : ::testing::Test {
         peerLink.active = true;
         peerLink.socket = SOCKET_NONE;  // sends fail quietly
         peerLink.packetsSent = peerLink.bytesSent = 0;
+        peerLink.sendRemainder = 0;
     }
     void TearDown() override {
         peerLink = saved;
@@ -168,9 +170,26 @@ TEST_F(SendPacing, aFortyBytePacketHoldsTheNextBackByItsLineCost) {
     EXPECT_EQ(peerLink.nextSendTime, start + 26u);  // (40 + 28) * 1000 / 2592
     sendState();  // before that moment nothing goes out
     EXPECT_EQ(peerLink.packetsSent, 1u);
-    peerLink.nextSendTime = localTime();  // the moment has come
+    headlessAdvanceClock(26);
     sendState();
     EXPECT_EQ(peerLink.packetsSent, 2u);
+}
+
+TEST_F(SendPacing, theTruncatedRemaindersAddUpInsteadOfExceedingTheBudget) {
+    world.rockGroupCount = 4;
+    for (int32_t i = 0; i < 16; ++i) world.rocks[i].size = 4;
+    world.bullets[0].life = 9;
+    peerLink.sendBudget = 2592;
+    peerLink.sendRemainder = 0;
+    peerLink.nextSendTime = localTime();
+    uint32_t start = localTime();
+    for (int32_t n = 0; n < 5; ++n) {
+        headlessAdvanceClock(peerLink.nextSendTime - localTime());
+        sendState();
+    }
+    EXPECT_EQ(peerLink.packetsSent, 5u);
+    // 26, 26, 26, 26, then 27 ms: 5 * 68 bytes take 131.17 ms at 2592 bytes per second.
+    EXPECT_EQ(peerLink.nextSendTime - start, 5u * 68u * 1000u / 2592u);
 }
 
 TEST_F(SendPacing, nothingIsSentOutsideNetworkPlay) {
