@@ -5,6 +5,7 @@
 
 #include "net/packets.h"
 #include "net/peer.h"
+#include "platform/sockets.h"
 #include "shell/clock.h"
 #include "shell/keyboard.h"
 #include "sim/debris.h"
@@ -279,6 +280,83 @@ TEST_F(PacketMerge, aNewerLevelIsAdoptedAndFourGroupsMeanANewGame) {
             EXPECT_EQ(adopted.rocks[i].size, world.rocks[i].size) << i;
         }
     }
+}
+
+}  // namespace
+
+namespace {
+
+uint32_t loopbackAddress(uint8_t last) {
+    uint32_t address = 0;
+    socketResolve(last == 1 ? "127.0.0.1" : "127.0.0.2", &address);
+    return address;
+}
+
+TEST_F(PacketMerge, onlyTheOpponentsAddressAndPortAreHeard) {
+    peerLink.active = false;
+    openPeerLink("127.0.0.1", 47200, "127.0.0.1", 47201);
+    ASSERT_TRUE(peerLink.active);
+    ASSERT_NE(peerLink.socket, SOCKET_NONE);
+    peerLink.lastAcceptedTick = 0;
+    peerLink.packetsReceived = peerLink.bytesReceived = 0;
+    int32_t opponent = socketOpenUdp(loopbackAddress(1), 47201);
+    int32_t otherPort = socketOpenUdp(loopbackAddress(1), 47202);
+    int32_t otherAddress = socketOpenUdp(loopbackAddress(2), 47201);
+    ASSERT_NE(opponent, SOCKET_NONE);
+    ASSERT_NE(otherPort, SOCKET_NONE);
+    ASSERT_NE(otherAddress, SOCKET_NONE);
+
+    StatePacket p = peerPacket(NOW);
+    p.shownScore = 31337;
+    uint8_t bytes[MAX_STATE_PACKET_BYTES];
+    int32_t length = encodeStatePacket(p, bytes, sizeof bytes);
+    socketSendTo(otherPort, bytes, length, loopbackAddress(1), 47200);
+    socketSendTo(otherAddress, bytes, length, loopbackAddress(1), 47200);
+    receiveStates();
+    EXPECT_EQ(peerLink.packetsReceived, 0u);
+    EXPECT_EQ(peerLink.bytesReceived, 0u);
+    EXPECT_EQ(world.score[1], 0u);
+    EXPECT_EQ(peerLink.lastAcceptedTick, 0u);
+
+    socketSendTo(opponent, bytes, length, loopbackAddress(1), 47200);
+    receiveStates();
+    EXPECT_EQ(peerLink.packetsReceived, 1u);
+    EXPECT_EQ(peerLink.bytesReceived, static_cast<uint32_t>(length));
+    EXPECT_EQ(world.score[1], 31337u);
+
+    // What this copy sends goes to the opponent's port.
+    peerLink.nextSendTime = 0;
+    peerLink.sendBudget = 2592;
+    sendState();
+    uint8_t got[RECEIVE_BUFFER_BYTES];
+    uint32_t from = 0;
+    uint16_t fromPort = 0;
+    int32_t n = socketReceiveFrom(opponent, got, sizeof got, &from, &fromPort);
+    EXPECT_EQ(n, static_cast<int32_t>(peerLink.bytesSent));
+    EXPECT_EQ(fromPort, 47200);
+
+    socketClose(opponent);
+    socketClose(otherPort);
+    socketClose(otherAddress);
+    closePeerLink();
+    EXPECT_FALSE(peerLink.active);
+}
+
+TEST_F(PacketMerge, portsAboveSixteenBitsUseTheirLowBitsOnTheWire) {
+    peerLink.active = false;
+    openPeerLink("127.0.0.1", 65536 + 47210, "127.0.0.1", 65536 + 47211);
+    EXPECT_EQ(peerLink.ownPort, 65536 + 47210);  // the leader choice sees the full value
+    int32_t opponent = socketOpenUdp(loopbackAddress(1), 47211);
+    ASSERT_NE(opponent, SOCKET_NONE);
+    peerLink.lastAcceptedTick = 0;
+    peerLink.packetsReceived = 0;
+    uint8_t bytes[MAX_STATE_PACKET_BYTES];
+    int32_t length = encodeStatePacket(peerPacket(NOW), bytes, sizeof bytes);
+    socketSendTo(opponent, bytes, length, loopbackAddress(1), 47210);
+    receiveStates();
+    EXPECT_EQ(peerLink.packetsReceived, 1u);
+    socketClose(opponent);
+    closePeerLink();
 }
 
 }  // namespace
