@@ -122,6 +122,7 @@ struct LinkWatch : ::testing::Test {
         saved = peerLink;
         headlessReleaseAllKeys();
         headlessSetAnswer(MESSAGE_ANSWER_OK);
+        headlessAdvanceClock(1000);  // a deadline one millisecond ago must exist
     }
     void TearDown() override {
         peerLink = saved;

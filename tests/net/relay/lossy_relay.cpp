@@ -3,10 +3,11 @@
 // Copy A is started with the relay's A-side port as its opponent and copy B
 // with the B-side port; the relay forwards A's datagrams to B from its B-side
 // socket and B's to A from its A-side one, so each copy sees its opponent's
-// address and port. It stops by itself after the given time.
+// address and port. It stops by itself after the given time, or on SIGTERM.
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -40,6 +41,9 @@ struct Direction {
 };
 
 uint32_t randomState;
+volatile sig_atomic_t stopRequested;
+
+void requestStop(int) { stopRequested = 1; }
 
 uint32_t nextRandom() {
     randomState = randomState * 1664525u + 1013904223u;
@@ -162,7 +166,10 @@ int main(int argc, char** argv) {
     bToA.targetPort = options.copyA;
 
     uint64_t end = nowMs() + static_cast<uint64_t>(options.seconds) * 1000u;
-    while (nowMs() < end) {
+    // Stopped early by the test script, it still reports what it did.
+    signal(SIGTERM, requestStop);
+    signal(SIGINT, requestStop);
+    while (nowMs() < end && stopRequested == 0) {
         pollfd waiting[2] = {{socketA, POLLIN, 0}, {socketB, POLLIN, 0}};
         poll(waiting, 2, 10);
         if (waiting[0].revents & POLLIN) take(aToB);
@@ -171,6 +178,8 @@ int main(int argc, char** argv) {
         if (aToB.heldLength >= 0 && now - aToB.heldSince > HOLD_MS) releaseHeld(aToB);
         if (bToA.heldLength >= 0 && now - bToA.heldSince > HOLD_MS) releaseHeld(bToA);
     }
+    releaseHeld(aToB);
+    releaseHeld(bToA);
     report("a->b", aToB);
     report("b->a", bToA);
     close(socketA);
