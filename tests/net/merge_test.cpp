@@ -240,6 +240,23 @@ TEST_F(PacketMerge, theSmallerSizeWinsSlotBySlot) {
     EXPECT_EQ(world.rocks[2].size, 0);
 }
 
+TEST_F(PacketMerge, slotsBeyondThePacketsGroupsAreLeftAlone) {
+    // Same level, but the peer describes one group where we have two.
+    StatePacket p = peerPacket(NOW);
+    p.groupCount = 1;
+    p.rockCodes[0] = 2;
+    p.rockCodes[1] = 2;
+    p.rockX[0] = p.rockZ[0] = 11;
+    p.rockX[1] = p.rockZ[1] = 22;
+    deliver(p);
+    EXPECT_EQ(world.rocks[0].size, 2);
+    EXPECT_EQ(world.rocks[1].size, 2);
+    for (int32_t i = 4; i < 8; ++i) {
+        EXPECT_EQ(world.rocks[i].size, 4) << i;
+        EXPECT_EQ(world.rocks[i].x, 100 * i) << i;
+    }
+}
+
 TEST_F(PacketMerge, aPacketFromAnOlderLevelLeavesTheRocks) {
     StatePacket p = peerPacket(NOW);
     p.levelStart = LEVEL - 1;
