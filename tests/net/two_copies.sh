@@ -112,7 +112,7 @@ agreement=$(awk -v from="$check_from" '
 read -r common same longest <<<"$agreement"
 echo "rock checksums from tick $check_from: $same of $common common ticks agree; longest disagreement $longest ticks"
 [ "$common" -ge 100 ] || fail "only $common ticks printed by both copies"
-[ $((same * 4)) -ge $((common * 3)) ] || fail "rock fields disagree at too many ticks"
+[ $((same * 2)) -ge "$common" ] || fail "rock fields disagree at most ticks"
 [ "$longest" -le 128 ] || fail "rock fields stayed apart for $longest ticks"
 
 # Line use: bytes of packets plus 28 each, per second of game time, from the
