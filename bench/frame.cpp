@@ -16,6 +16,7 @@
 #include "shell/clock.h"
 #include "shell/frame.h"
 #include "sim/modes.h"
+#include "sim/pilot.h"
 #include "sim/random.h"
 #include "sim/rocks.h"
 #include "sim/world.h"
@@ -51,11 +52,14 @@ void useView(int32_t width, int32_t height) {
 // groups, flown by the computer pilot for SETTLE_TICKS from the start.
 void setUpWorld(uint32_t groups) {
     resetWorld();
+    pilotState = {};
     resetClock();
     tickCount = 0;
     ticksDue = 0;
     startGame();
     if (groups != 0) {
+        world.rockGroupCount = groups;
+        world.levelStartTick = tickCount;
         startLevel(groups, tickCount);
     }
     for (uint32_t i = 0; i < SETTLE_TICKS; i++) {
@@ -65,9 +69,12 @@ void setUpWorld(uint32_t groups) {
     }
 }
 
-// Every live rock moved into ship 0's view, nearest 600 units ahead, so
-// that the vertex pool limit is reached: the heaviest scene a level can make.
+// The field broken into 124 medium and small pieces, all moved into ship 0's
+// view, nearest 600 units ahead: more rocks than the vertex pool can hold.
 void crowdIntoView() {
+    for (int32_t slot = 0; slot < ROCKS_PER_GROUP * MAX_ROCK_GROUPS; slot++) {
+        world.rocks[slot].size = (slot & 1) == 0 ? 2 : 1;
+    }
     const Ship& viewer = world.ships[0];
     float angle = angleRadians(viewer.heading);
     float aheadX = -static_cast<float>(worldSin(angle));
@@ -77,8 +84,8 @@ void crowdIntoView() {
         if (!rockAlive(slot, world.rocks[slot].size)) {
             continue;
         }
-        float along = 600.0f + 250.0f * static_cast<float>(placed / 8);
-        float across = (static_cast<float>(placed % 8) - 3.5f) * 0.2f * along;
+        float along = 600.0f + 200.0f * static_cast<float>(placed / 10);
+        float across = (static_cast<float>(placed % 10) - 4.5f) * 0.18f * along;
         float x = viewer.x + aheadX * along + aheadZ * across;
         float z = viewer.z + aheadZ * along - aheadX * across;
         wrapCoord(x);

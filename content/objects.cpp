@@ -25,10 +25,6 @@ constexpr uint32_t EVERY_BYTE = 0x01010101u;
 // The flame is drawn from this copy, so the shared model is never written.
 ModelVertex flameVertices[FLAME_VERTEX_CAPACITY];
 
-bool poolHolds(int32_t n) {
-    return vertexCount + n <= ADDRESSABLE_VERTICES;
-}
-
 // Moves a ship or wreck record to its image nearest ship 0 and into view
 // space; false when its centre is behind the viewer or far outside the view.
 bool placeShipInView(int32_t record, const ViewTransform& camera, ViewTransform& t) {
@@ -43,7 +39,7 @@ bool placeShipInView(int32_t record, const ViewTransform& camera, ViewTransform&
 // Projects one model part and submits its triangles with the current
 // texture and shade; a part the addressable pool cannot hold is left out.
 void drawPart(const ModelVertex* vertices, int32_t count, const ShipPart& part, const ViewTransform& t) {
-    if (vertices == nullptr || count <= 0 || !poolHolds(count)) {
+    if (vertices == nullptr || count <= 0 || !reserveVertices(count)) {
         return;
     }
     projectVertices(vertices, count, t);
@@ -60,15 +56,12 @@ void drawPart(const ModelVertex* vertices, int32_t count, const ShipPart& part, 
 bool appendViewPoint(float x, float y, float z, const ViewTransform& camera) {
     const float* m = camera.m;
     float viewZ = m[6] * x + m[7] * y + m[8] * z + camera.t[2];
-    if (viewZ < 1.0f || !poolHolds(1)) {
+    if (viewZ < 1.0f || !reserveVertices(1)) {
         return false;
     }
     float viewX = m[0] * x + m[1] * y + m[2] * z + camera.t[0];
     float viewY = m[3] * x + m[4] * y + m[5] * z + camera.t[1];
-    ProjectedVertex& out = vertexPool[vertexCount];
-    out.sx = frameBuffer.halfWidth * (viewX / viewZ + 1.0f);
-    out.sy = frameBuffer.halfHeight * (1.0f - viewY / viewZ);
-    out.depth = static_cast<int16_t>(static_cast<int32_t>(viewZ));
+    vertexPool[vertexCount] = projectPoint(viewX, viewY, viewZ);
     vertexCount++;
     return true;
 }
@@ -162,7 +155,7 @@ void drawBullet(int32_t slot, const ViewTransform& camera) {
     float farZ = bullet.z + ticks * bullet.vz;
     // Lines are not clipped: both ends must lie in front of the viewer.
     if (viewDepth(bullet.x, y, bullet.z, camera) < 1.0f || viewDepth(farX, y, farZ, camera) < 1.0f ||
-        !poolHolds(2)) {
+        !reserveVertices(2)) {
         return;
     }
     int32_t first = vertexCount;

@@ -142,14 +142,13 @@ void drawRocks(const ViewTransform& camera) {
     // The draw list addresses only the first ADDRESSABLE_VERTICES of the pool.
     // When the visible rocks do not all fit, mesh the nearest first and stop at
     // the first that no longer fits; otherwise keep slot order.
-    int32_t room = ADDRESSABLE_VERTICES - vertexCount;
-    if (visibleRockCount * ROCK_GRID_VERTICES > room) {
+    if (!reserveVertices(visibleRockCount * ROCK_GRID_VERTICES)) {
         sortVisibleRocks();
     }
 
     // Pass 2: shade and mesh.
     for (int32_t i = 0; i < visibleRockCount; i++) {
-        if (vertexCount + ROCK_GRID_VERTICES > ADDRESSABLE_VERTICES) {
+        if (!reserveVertices(ROCK_GRID_VERTICES)) {
             break;
         }
         currentShade = rockShade(visibleRocks[i].distance);

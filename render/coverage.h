@@ -10,7 +10,8 @@ constexpr int32_t MASK_WORDS = 1024 * 768 / 32;
 // A row is frameBuffer.width / 32 words; rows follow each other from the top.
 extern uint32_t coverageMask[MASK_WORDS];
 
-// All in-use words to all ones (every pixel still to be drawn).
+// Every word of the storage to all ones (every pixel still to be drawn),
+// whatever size the next frame has.
 void resetCoverageMask();
 
 // True when the frame buffer has pixels and a size the mask can hold: every

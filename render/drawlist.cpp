@@ -42,6 +42,7 @@ bool pushItem(int32_t key, int16_t a, int16_t b, int16_t c, const uint8_t* textu
 }
 
 void submitTriangle(const uint16_t tri[3]) {
+    if (batchBase < 0 || batchBase >= ADDRESSABLE_VERTICES) return;
     int32_t i1 = batchBase + tri[0], i2 = batchBase + tri[1], i3 = batchBase + tri[2];
     if (!usableVertex(i1) || !usableVertex(i2) || !usableVertex(i3)) return;
     const ProjectedVertex& v1 = vertexPool[i1];

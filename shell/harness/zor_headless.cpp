@@ -1,4 +1,10 @@
 // zor-headless: runs the real game on the headless backend with scripted keys, stats, shots and sound capture.
+//
+// Frames are numbered from 0 starting with the first presentation after the
+// black start-up one. The work for frame F happens as F is presented: its
+// stats line and shots, then what the script wants from frame F + 1 on (keys,
+// client size); a minimise given for frame F starts right after it. With
+// --frames N the window is closed after frame N - 1, as a player would.
 #include <png.h>
 
 #include <cstdio>

@@ -36,9 +36,6 @@ protected:
         for (int32_t p = 0; p < SHIP_PART_COUNT; p++) {
             saved[p] = shipParts[p];
         }
-        if (!rendererLinked()) {
-            GTEST_SKIP() << "renderer not built yet";
-        }
         for (int32_t p = 0; p < 6; p++) {
             int16_t x = static_cast<int16_t>(10 * p - 30);
             hullVertices[p][0] = {x, 40, 0, 0, 0};
@@ -77,6 +74,11 @@ TEST_F(Objects, shipIsCulledOnItsCentre) {
         drawShip(1, cameraTransform);
         EXPECT_EQ(vertexCount, k.drawn ? SHIP_VERTICES : 0) << k.x << "," << k.z;
     }
+    // Across the seam the ship is seen at its image nearest ship 0.
+    setUpScene(-4000.0f);
+    putShip(1, 4000, 300, 0);
+    drawShip(1, cameraTransform);
+    EXPECT_EQ(vertexCount, SHIP_VERTICES);
 }
 
 TEST_F(Objects, eachPartIsSubmittedWithItsTextureAndShade) {

@@ -9,7 +9,6 @@
 #include "content/rockshapes.h"
 #include "scene_fixture.h"
 #include "sim/random.h"
-#include "sim/rocks.h"
 
 namespace {
 
@@ -22,11 +21,6 @@ protected:
         generateRockShapes();
     }
     void SetUp() override {
-        world.rockGroupCount = 1;
-        world.rocks[0].size = 4;
-        if (!rendererLinked() || !rockAlive(0, 4)) {
-            GTEST_SKIP() << "renderer or rock field not built yet";
-        }
         setUpScene();
         world.rockGroupCount = 4;
     }
@@ -103,7 +97,7 @@ TEST_F(RockMesh, gridSpansFromMinusRToJustShortOfR) {
     for (const auto& k : cases) {
         setUpScene();
         world.rockGroupCount = 4;
-        putRock(2, k.size, 0, 2000);  // spin 0 at tick 0: grid axes are the view axes
+        putRock(0, k.size, 0, 2000);  // spin 0 at tick 0: grid axes are the view axes
         drawRocks(cameraTransform);
         ASSERT_EQ(vertexCount, ROCK_GRID_VERTICES);
         const ProjectedVertex* g = vertexPool;
@@ -116,6 +110,33 @@ TEST_F(RockMesh, gridSpansFromMinusRToJustShortOfR) {
         EXPECT_EQ(g[16 * 17].v, 16 * 128);
         EXPECT_EQ(g[17 * 8 + 8].u, 8 * 128);
     }
+}
+
+TEST_F(RockMesh, spinTurnsTheGridWithTheGameClock) {
+    // A large rock in slot 0 turns 64 units per tick: a quarter turn at tick 256.
+    setUpScene(0.0f, 256);
+    world.rockGroupCount = 4;
+    putRock(0, 4, 0, 2000);
+    drawRocks(cameraTransform);
+    ASSERT_EQ(vertexCount, ROCK_GRID_VERTICES);
+    // Model x now runs along view z and model z against view x.
+    EXPECT_EQ(vertexPool[0].depth, 2000 - 512);
+    EXPECT_NEAR(vertexPool[16].depth, 2000 + 448, 1);
+    EXPECT_NEAR((vertexPool[0].sx / 256.0f - 1.0f) * 1488.0f, 512.0f, 0.1);
+    EXPECT_NEAR((vertexPool[16 * 17].sx / 256.0f - 1.0f) * 1488.0f, -448.0f, 0.1);
+}
+
+TEST_F(RockMesh, rockAcrossTheSeamIsDrawnAtTheImageNearestTheViewer) {
+    setUpScene(-4000.0f);
+    world.rockGroupCount = 4;
+    putRock(0, 2, 4000, 1000);
+    drawRocks(cameraTransform);
+    ASSERT_EQ(vertexCount, ROCK_GRID_VERTICES);
+    // Centre vertex (8, 8) lies at model (-16, -16): view x = -192 - 16.
+    const ProjectedVertex& centre = vertexPool[17 * 8 + 8];
+    EXPECT_EQ(centre.depth, 1000 - 16);
+    EXPECT_NEAR((centre.sx / 256.0f - 1.0f) * 984.0f, -208.0f, 0.1);
+    EXPECT_EQ(world.rocks[0].x, 4000);
 }
 
 TEST_F(RockMesh, heightsComeFromTheSlotsShapeScaledBySize) {

@@ -27,13 +27,6 @@ inline int32_t collectItems(SceneItem* out) {
     return n;
 }
 
-// Until the renderer and the rock field are in the build, the stand-ins do nothing.
-inline bool rendererLinked() {
-    ViewTransform t{};
-    setObjectTransform(t, 0);
-    return t.m[0] == 1.0f;
-}
-
 // World at its start, ship 0 at (viewerX, 0), the camera on ship 0 facing +z
 // with the eye CAMERA_HEIGHT up, clock at tick `tick`, empty draw list.
 inline void setUpScene(float viewerX = 0.0f, uint32_t tick = 0) {

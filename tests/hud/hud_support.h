@@ -27,6 +27,11 @@ inline void useTestFrame(int32_t width, int32_t height, uint8_t fill) {
 
 inline uint8_t& pixel(int32_t x, int32_t y) { return testPixels[y * frameBuffer.pitch + x]; }
 
+// The frame the glyph readers look at: the test buffer, or a presented frame
+// of the frame buffer's size.
+inline const uint8_t* readFrom = testPixels;
+inline uint8_t readPixel(int32_t x, int32_t y) { return readFrom[y * frameBuffer.pitch + x]; }
+
 // Number of pixels of the in-use frame that differ from value.
 inline int32_t countNot(uint8_t value) {
     int32_t n = 0;
@@ -123,8 +128,8 @@ inline int32_t readRampGlyph(float x, float y, float size, int32_t cell, int32_t
     for (int32_t k = 0; k < 8; k++) {
         int32_t px, py;
         segmentSample(x, y, size, cell, k, px, py);
-        int32_t base = clampRamp(pixel(0, py));
-        int32_t v = pixel(px, py);
+        int32_t base = clampRamp(readPixel(0, py));
+        int32_t v = readPixel(px, py);
         if (v == ((base + lit) & 255)) g |= 1 << k;
         else if (v != ((base + unlit) & 255)) return -1;
     }
@@ -137,7 +142,7 @@ inline int32_t readStoredGlyph(float x, float y, float size, int32_t cell, int32
     for (int32_t k = 0; k < 8; k++) {
         int32_t px, py;
         segmentSample(x, y, size, cell, k, px, py);
-        int32_t v = pixel(px, py);
+        int32_t v = readPixel(px, py);
         if (v == lit) g |= 1 << k;
         else if (v != unlit) return -1;
     }

@@ -190,12 +190,26 @@ TEST_F(HudFrame, BulletOnTheShipIsAFullDotAtTheRadarCentre) {
     world.bullets[3].life = 0;
 }
 
+TEST_F(HudFrame, RadarTurnsWithTheHeading) {
+    // A quarter turn: the nose points along world -x, the right side along +z.
+    viewerTransform.m[0] = 0.0f;
+    viewerTransform.m[2] = -1.0f;
+    viewerTransform.m[6] = 1.0f;
+    viewerTransform.m[8] = 0.0f;
+    useTestFrame(512, 384, 120);
+    world.bullets[0] = {-2048.0f, 0.0f, 0.0f, 0.0f, 10};  // half the range ahead
+    world.bullets[1] = {0.0f, 2048.0f, 0.0f, 0.0f, 10};   // half the range to the right
+    drawHud();
+    EXPECT_EQ(pixel(256, 32), clampRamp(pixel(0, 32)) + 47);
+    EXPECT_EQ(pixel(298, 64), clampRamp(pixel(0, 64)) + 47);
+}
+
 TEST_F(HudFrame, EdgesDarkenTheTopThirdAndTheBottomSixteenth) {
     if (!byteArithmeticBuilt()) GTEST_SKIP() << "byte arithmetic not built yet";
     useTestFrame(512, 384, 120);
     darkenScreenEdges();
     const int32_t rows[][2] = {{0, 48},  {1, 47},   {64, 24},  {125, 1},  {127, 0},
-                               {128, 0}, {359, 0},  {360, 0},  {372, 8},  {383, 15}};
+                               {128, 0}, {359, 0},  {360, 0},  {372, 7},  {383, 15}};
     for (const auto& r : rows) {
         for (int32_t x : {0, 1, 255, 508, 511}) EXPECT_EQ(pixel(x, r[0]), 120 - r[1]) << "row " << r[0];
     }

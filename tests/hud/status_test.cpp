@@ -8,6 +8,7 @@
 #include "net/peer.h"
 #include "platform/headless/headless.h"
 #include "platform/keys.h"
+#include "platform/window.h"
 #include "shell/clock.h"
 #include "sim/world.h"
 
@@ -25,6 +26,8 @@ protected:
         peerLink.active = false;
         peerLink.packetsSent = peerLink.bytesSent = peerLink.packetsReceived = peerLink.bytesReceived = 0;
         peerLink.minimumRoundTrip = 2147483647u;  // not measured in single play
+        static bool windowOpen = windowCreate(512, 384, nullptr);  // keys are read only with a window
+        (void)windowOpen;
         headlessReleaseAllKeys();
     }
     void TearDown() override {

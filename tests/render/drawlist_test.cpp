@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cmath>
 
+#include "render/lines.h"
 #include "render_fixture.h"
 
 namespace {
@@ -189,5 +191,58 @@ TEST_F(DrawListTest, trianglesOutsideThePoolOrTheAddressableVerticesAreRefused) 
     addTriangle(ADDRESSABLE_VERTICES - 1, ADDRESSABLE_VERTICES, ADDRESSABLE_VERTICES + 1);
     addTriangle(-1, 0, 1);
     EXPECT_EQ(itemCount, 1);
+}
+}  // namespace
+
+namespace {
+TEST_F(DrawListTest, wildVerticesNeverWriteOutsideTheFrame) {
+    // Huge, infinite and NaN screen positions, any depth, every item kind:
+    // nothing may be written past the frame and nothing may crash.
+    static uint8_t texture[65536];
+    std::memset(texture, 130, sizeof texture);
+    const float specials[] = {0.0f, -0.5f, 511.9f, 1.0e7f, -1.0e7f, 3.0e38f, -3.0e38f, INFINITY, -INFINITY, NAN};
+    uint32_t seed = 12345;
+    auto next = [&seed]() {
+        seed = seed * 1103515245u + 12345u;
+        return seed >> 8;
+    };
+    auto coordinate = [&](float range) {
+        uint32_t r = next();
+        if ((r & 7) == 0) return specials[r % 10];
+        return static_cast<float>(r % 100000) / 100000.0f * range * 3.0f - range;
+    };
+    for (int32_t round = 0; round < 200; round++) {
+        clearDrawList();
+        resetCoverageMask();
+        resetShadeBands();
+        for (int32_t i = 0; i < 300; i++) {
+            addVertex(coordinate(512.0f), coordinate(384.0f), static_cast<int16_t>(next() % 6000) - 100,
+                      static_cast<int16_t>(next()), static_cast<int16_t>(next()));
+        }
+        for (int32_t i = 0; i < 200; i++) {
+            uint32_t kind = next() % 8;
+            currentTexture = kind & 1 ? texture : nullptr;
+            currentShade = kind & 2 ? static_cast<int32_t>(next()) : 0;
+            if (kind == 7) currentShade = SHADOW_SHADE;
+            int32_t a = static_cast<int32_t>(next() % 310), b = static_cast<int32_t>(next() % 310),
+                    c = static_cast<int32_t>(next() % 310);
+            if (kind == 6) {
+                addLine(a, b, 191);
+                addPoint(c, 150);
+            } else if (kind == 4) {
+                addTriangle(a, b, c);
+            } else {
+                batchBase = 0;
+                const uint16_t tri[3] = {static_cast<uint16_t>(a), static_cast<uint16_t>(b), static_cast<uint16_t>(c)};
+                submitTriangle(tri);
+            }
+        }
+        renderDrawList();
+        applyShadeBands();
+    }
+    int32_t drawn = 0;
+    for (int32_t i = 0; i < 512 * 384; i++) drawn += testPixels[i] != 0;
+    EXPECT_GT(drawn, 10000);
+    for (int32_t i = 512 * 384; i < static_cast<int32_t>(sizeof testPixels); i++) ASSERT_EQ(testPixels[i], 0) << i;
 }
 }  // namespace

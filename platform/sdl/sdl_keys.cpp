@@ -1,0 +1,100 @@
+// SDL keyboard state; before the window exists, Escape from the terminal or Ctrl+C.
+#include <SDL.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <termios.h>
+#include <unistd.h>
+
+#include "platform/keys.h"
+#include "platform/sdl/internal.h"
+
+namespace {
+
+volatile sig_atomic_t interrupted;  // Ctrl+C seen
+bool escapeTyped;                    // an ESC byte arrived on the terminal
+bool watching;
+bool terminalTried;
+bool terminalChanged;
+termios savedTerminal;
+
+void onInterrupt(int) { interrupted = 1; }
+
+void restoreTerminal() {
+    if (!terminalChanged) return;
+    tcsetattr(STDIN_FILENO, TCSANOW, &savedTerminal);
+    terminalChanged = false;
+}
+
+// Reads the terminal key by key without waiting (no line editing, no echo).
+// Only a terminal the process has in the foreground is touched: changing a
+// background one would stop the process.
+void openTerminal() {
+    terminalTried = true;
+    if (isatty(STDIN_FILENO) == 0 || tcgetpgrp(STDIN_FILENO) != getpgrp()) return;
+    if (tcgetattr(STDIN_FILENO, &savedTerminal) != 0) return;
+    termios raw = savedTerminal;
+    raw.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO));
+    raw.c_cc[VMIN] = 0;
+    raw.c_cc[VTIME] = 0;
+    if (tcsetattr(STDIN_FILENO, TCSANOW, &raw) != 0) return;
+    terminalChanged = true;
+    std::atexit(restoreTerminal);
+}
+
+bool escapeBeforeWindow() {
+    if (!terminalTried) openTerminal();
+    if (terminalChanged) {
+        unsigned char bytes[64];
+        ssize_t got;
+        while ((got = read(STDIN_FILENO, bytes, sizeof bytes)) > 0)
+            for (ssize_t i = 0; i < got; i++)
+                if (bytes[i] == 0x1B) escapeTyped = true;
+    }
+    return escapeTyped || interrupted != 0;
+}
+
+// Physical key positions: the two layouts are about where the hands rest,
+// whatever the letters printed on the keys.
+SDL_Scancode scancodeOf(int32_t keyCode) {
+    if (keyCode >= 'A' && keyCode <= 'Z') return static_cast<SDL_Scancode>(SDL_SCANCODE_A + (keyCode - 'A'));
+    if (keyCode >= '1' && keyCode <= '9') return static_cast<SDL_Scancode>(SDL_SCANCODE_1 + (keyCode - '1'));
+    switch (keyCode) {
+        case '0': return SDL_SCANCODE_0;
+        case KEY_CODE_SPACE: return SDL_SCANCODE_SPACE;
+        case KEY_CODE_ESCAPE: return SDL_SCANCODE_ESCAPE;
+        case KEY_CODE_F1: return SDL_SCANCODE_F1;
+        case KEY_CODE_F2: return SDL_SCANCODE_F2;
+        case KEY_CODE_F3: return SDL_SCANCODE_F3;
+        default: return SDL_SCANCODE_UNKNOWN;
+    }
+}
+
+}  // namespace
+
+void sdlWatchEscapeBeforeWindow() {
+    struct sigaction action = {};
+    action.sa_handler = onInterrupt;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGINT, &action, nullptr);
+    watching = true;
+}
+
+void sdlStopWatchingEscape() {
+    if (!watching) return;
+    watching = false;
+    restoreTerminal();
+    struct sigaction action = {};
+    action.sa_handler = SIG_DFL;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGINT, &action, nullptr);
+}
+
+bool keyHeld(int32_t keyCode) {
+    if (sdlWindow == nullptr) return keyCode == KEY_CODE_ESCAPE && watching && escapeBeforeWindow();
+    SDL_Scancode scancode = scancodeOf(keyCode);
+    if (scancode == SDL_SCANCODE_UNKNOWN) return false;
+    int count = 0;
+    const Uint8* state = SDL_GetKeyboardState(&count);
+    return state != nullptr && scancode < count && state[scancode] != 0;
+}

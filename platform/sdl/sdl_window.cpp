@@ -1,0 +1,274 @@
+// SDL main window: creation at an outer size, its events, and the presentation of the 8-bit frame.
+#include <SDL.h>
+
+#include <cstring>
+
+#include "platform/sdl/internal.h"
+#include "platform/window.h"
+
+SDL_Window* sdlWindow;
+
+namespace {
+
+constexpr int32_t EVENT_QUEUE_CAPACITY = 32;
+constexpr Uint32 BORDER_WAIT_MS = 300;       // how long the window manager gets to frame a new window
+constexpr Uint32 PLACEMENT_REPORT_MS = 1000;  // and to report where it put it
+
+WindowEvent eventQueue[EVENT_QUEUE_CAPACITY];
+int32_t eventHead;
+int32_t eventCount;
+
+bool videoStarted;
+bool minimised;
+bool closeDelivered;
+// Where the client area was asked to go; the window manager's first report
+// of the real place is checked against it once.
+int placedX, placedY;
+bool placementChecked;
+Uint32 placementAskedAt;
+// Client sizes that keep the outer size within the window limits.
+int minClientWidth = 1, minClientHeight = 1;
+int maxClientWidth = WINDOW_MAX_OUTER_WIDTH, maxClientHeight = WINDOW_MAX_OUTER_HEIGHT;
+Uint32 pixelLookup[256];  // colour table entries in the window surface's format
+
+// A full queue refuses the event quietly.
+void pushEvent(WindowEvent event) {
+    if (eventCount == EVENT_QUEUE_CAPACITY) return;
+    eventQueue[(eventHead + eventCount) % EVENT_QUEUE_CAPACITY] = event;
+    eventCount++;
+}
+
+bool popEvent(WindowEvent* event) {
+    if (eventCount == 0) return false;
+    *event = eventQueue[eventHead];
+    eventHead = (eventHead + 1) % EVENT_QUEUE_CAPACITY;
+    eventCount--;
+    return true;
+}
+
+// Where a window manager first puts a new framed window is its own choice,
+// and SDL hears of the real place only from the window manager's report,
+// which comes with the first events after the window is shown. A new window
+// found elsewhere is moved once more, now that SDL knows its frame.
+void checkPlacement(int x, int y) {
+    if (placementChecked || SDL_GetTicks() - placementAskedAt > PLACEMENT_REPORT_MS) return;
+    if (x == placedX && y == placedY) return;
+    placementChecked = true;
+    SDL_SetWindowPosition(sdlWindow, placedX, placedY);
+}
+
+// Not every window manager enforces the size limits on every request; a size
+// outside them is put back.
+void keepWithinLimits(int width, int height) {
+    int keptWidth = width < minClientWidth ? minClientWidth : width > maxClientWidth ? maxClientWidth : width;
+    int keptHeight = height < minClientHeight ? minClientHeight : height > maxClientHeight ? maxClientHeight : height;
+    if (keptWidth != width || keptHeight != height) SDL_SetWindowSize(sdlWindow, keptWidth, keptHeight);
+}
+
+// SDL's events as the game's; false for the ones the game does not hear about.
+bool translate(const SDL_Event& sdl, WindowEvent* event) {
+    *event = {WINDOW_EVENT_NONE, 0};
+    if (sdl.type == SDL_QUIT) {
+        event->type = WINDOW_EVENT_CLOSE;
+    } else if (sdl.type == SDL_WINDOWEVENT && sdlWindow != nullptr &&
+               sdl.window.windowID == SDL_GetWindowID(sdlWindow)) {
+        switch (sdl.window.event) {
+            case SDL_WINDOWEVENT_SIZE_CHANGED:
+                keepWithinLimits(sdl.window.data1, sdl.window.data2);
+                event->type = WINDOW_EVENT_SIZE;
+                break;
+            case SDL_WINDOWEVENT_FOCUS_GAINED: *event = {WINDOW_EVENT_ACTIVATE, 1}; break;
+            case SDL_WINDOWEVENT_FOCUS_LOST: *event = {WINDOW_EVENT_ACTIVATE, 0}; break;
+            case SDL_WINDOWEVENT_CLOSE: event->type = WINDOW_EVENT_CLOSE; break;
+            case SDL_WINDOWEVENT_MINIMIZED:
+                if (!minimised) event->type = WINDOW_EVENT_MINIMIZE;
+                minimised = true;
+                break;
+            case SDL_WINDOWEVENT_RESTORED:
+                if (minimised) event->type = WINDOW_EVENT_RESTORE;
+                minimised = false;
+                break;
+            case SDL_WINDOWEVENT_MOVED: checkPlacement(sdl.window.data1, sdl.window.data2); break;
+            case SDL_WINDOWEVENT_MAXIMIZED:
+                // The window has no maximised state: the size limits are its whole range.
+                SDL_RestoreWindow(sdlWindow);
+                break;
+            default: break;
+        }
+    }
+    if (event->type == WINDOW_EVENT_CLOSE) {
+        // Both SDL_WINDOWEVENT_CLOSE and SDL_QUIT arrive for one click on the close button.
+        if (closeDelivered) return false;
+        closeDelivered = true;
+    }
+    return event->type != WINDOW_EVENT_NONE;
+}
+
+// The frame the window manager puts around the client area. X11 window
+// managers tell it some time after the window is mapped, so wait a little.
+void readBorders(int* top, int* left, int* bottom, int* right) {
+    *top = *left = *bottom = *right = 0;
+    Uint32 start = SDL_GetTicks();
+    while (SDL_GetWindowBordersSize(sdlWindow, top, left, bottom, right) != 0 ||
+           (*top == 0 && *left == 0 && *bottom == 0 && *right == 0)) {
+        if (SDL_GetTicks() - start >= BORDER_WAIT_MS) {
+            SDL_GetWindowBordersSize(sdlWindow, top, left, bottom, right);
+            return;
+        }
+        SDL_PumpEvents();
+        SDL_Delay(5);
+    }
+}
+
+void setIcon(const WindowIcon* icon) {
+    if (icon == nullptr || icon->rgba == nullptr || icon->width <= 0 || icon->height <= 0) return;
+    SDL_Surface* surface =
+        SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint8_t*>(icon->rgba), icon->width, icon->height, 32,
+                                           icon->width * 4, SDL_PIXELFORMAT_RGBA32);
+    if (surface == nullptr) return;
+    SDL_SetWindowIcon(sdlWindow, surface);
+    SDL_FreeSurface(surface);
+}
+
+// Without a display SDL falls back to drivers that draw into memory; a window
+// nobody can see counts as no window, unless that driver was asked for by name.
+bool onScreen() {
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (driver == nullptr) return false;
+    if (std::strcmp(driver, "offscreen") != 0 && std::strcmp(driver, "dummy") != 0) return true;
+    const char* asked = SDL_getenv("SDL_VIDEODRIVER");
+    return asked != nullptr && std::strcmp(asked, driver) == 0;
+}
+
+int clampSize(int size, int smallest) { return size < smallest ? smallest : size; }
+
+}  // namespace
+
+// SDL sizes and places the client area; the outer size and position asked for
+// are reached by subtracting the frame the window manager reports. SDL cannot
+// take the maximise button away: a maximise the window manager reports is
+// undone, and one it does not report is held to the maximum size.
+bool windowCreate(int32_t outerWidth, int32_t outerHeight, const WindowIcon* icon) {
+    if (sdlWindow != nullptr) return true;
+    sdlStopWatchingEscape();
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
+    videoStarted = true;
+    if (!onScreen()) {
+        windowDestroy();
+        return false;
+    }
+    SDL_Rect usable = {0, 0, outerWidth, outerHeight};
+    if (SDL_GetDisplayUsableBounds(0, &usable) != 0) SDL_GetDisplayBounds(0, &usable);
+    int outerX = usable.x + ((usable.w - outerWidth) >> 1);
+    int outerY = usable.y + ((usable.h - outerHeight) >> 1);
+    sdlWindow = SDL_CreateWindow("", outerX, outerY, outerWidth, outerHeight, SDL_WINDOW_RESIZABLE);
+    if (sdlWindow == nullptr) {
+        windowDestroy();
+        return false;
+    }
+    setIcon(icon);
+    int top, left, bottom, right;
+    readBorders(&top, &left, &bottom, &right);
+    int frameWidth = left + right;
+    int frameHeight = top + bottom;
+    minClientWidth = clampSize(WINDOW_MIN_OUTER_WIDTH - frameWidth, 1);
+    minClientHeight = clampSize(WINDOW_MIN_OUTER_HEIGHT - frameHeight, 1);
+    maxClientWidth = clampSize(WINDOW_MAX_OUTER_WIDTH - frameWidth, 1);
+    maxClientHeight = clampSize(WINDOW_MAX_OUTER_HEIGHT - frameHeight, 1);
+    SDL_SetWindowMinimumSize(sdlWindow, minClientWidth, minClientHeight);
+    SDL_SetWindowMaximumSize(sdlWindow, maxClientWidth, maxClientHeight);
+    SDL_SetWindowSize(sdlWindow, clampSize(outerWidth - frameWidth, 1), clampSize(outerHeight - frameHeight, 1));
+    placedX = outerX + left;
+    placedY = outerY + top;
+    placementChecked = false;
+    placementAskedAt = SDL_GetTicks();
+    SDL_SetWindowPosition(sdlWindow, placedX, placedY);
+    SDL_RaiseWindow(sdlWindow);
+    minimised = false;
+    closeDelivered = false;
+    // What a new window tells its owner as it appears.
+    pushEvent({WINDOW_EVENT_SIZE, 0});
+    pushEvent({WINDOW_EVENT_ACTIVATE, 1});
+    return true;
+}
+
+bool windowNextEvent(WindowEvent* event) {
+    if (popEvent(event)) return true;
+    if (!videoStarted) return false;
+    SDL_Event sdl;
+    while (SDL_PollEvent(&sdl) != 0)
+        if (translate(sdl, event)) return true;
+    return false;
+}
+
+// The event that ends the wait is kept for windowNextEvent.
+void windowWaitEvent(int32_t timeoutMs) {
+    if (eventCount > 0 || timeoutMs <= 0) return;
+    if (!videoStarted) {
+        SDL_Delay(static_cast<Uint32>(timeoutMs));
+        return;
+    }
+    SDL_Event sdl;
+    WindowEvent event;
+    if (SDL_WaitEventTimeout(&sdl, timeoutMs) != 0 && translate(sdl, &event)) pushEvent(event);
+}
+
+// Never more than the limits allow, even while an oversized window is being put back.
+void windowClientSize(int32_t* width, int32_t* height) {
+    int w = 0, h = 0;
+    if (sdlWindow != nullptr) SDL_GetWindowSize(sdlWindow, &w, &h);
+    *width = w < 0 ? 0 : w > maxClientWidth ? maxClientWidth : w;
+    *height = h < 0 ? 0 : h > maxClientHeight ? maxClientHeight : h;
+}
+
+// Maps every byte through the colour table straight into the window surface;
+// the surface is made by SDL when the window is created or resized, so nothing
+// is allocated per frame. Window column x shows frame column x - blitOffsetX;
+// what the frame does not cover is black.
+void windowPresent(const uint8_t* pixels, int32_t width, int32_t height, int32_t pitch,
+                   const uint8_t colourTable[256][4], int32_t blitOffsetX) {
+    if (sdlWindow == nullptr || pixels == nullptr || colourTable == nullptr) return;
+    SDL_Surface* surface = SDL_GetWindowSurface(sdlWindow);
+    if (surface == nullptr || surface->format == nullptr) return;
+    int bytesPerPixel = surface->format->BytesPerPixel;
+    if (bytesPerPixel < 1 || bytesPerPixel > 4) return;
+    for (int32_t i = 0; i < 256; i++)
+        pixelLookup[i] = SDL_MapRGB(surface->format, colourTable[i][2], colourTable[i][1], colourTable[i][0]);
+    Uint32 black = SDL_MapRGB(surface->format, 0, 0, 0);
+    if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return;
+    // Window columns firstColumn..endColumn-1 show the frame; the rest is black.
+    int32_t firstColumn = blitOffsetX > 0 ? blitOffsetX : 0;
+    int32_t endColumn = width + blitOffsetX;
+    if (endColumn > surface->w) endColumn = surface->w;
+    if (endColumn < firstColumn) endColumn = firstColumn;
+    for (int32_t y = 0; y < surface->h; y++) {
+        uint8_t* row = static_cast<uint8_t*>(surface->pixels) + static_cast<size_t>(y) * surface->pitch;
+        bool covered = y < height;
+        const uint8_t* source = covered ? pixels + static_cast<size_t>(y) * pitch : nullptr;
+        int32_t x = 0;
+        if (bytesPerPixel == 4) {
+            Uint32* out = reinterpret_cast<Uint32*>(row);
+            if (covered) {
+                for (; x < firstColumn; x++) out[x] = black;
+                for (; x < endColumn; x++) out[x] = pixelLookup[source[x - blitOffsetX]];
+            }
+            for (; x < surface->w; x++) out[x] = black;
+        } else {
+            for (; x < surface->w; x++) {
+                bool shown = covered && x >= firstColumn && x < endColumn;
+                Uint32 value = shown ? pixelLookup[source[x - blitOffsetX]] : black;
+                std::memcpy(row + x * bytesPerPixel, &value, static_cast<size_t>(bytesPerPixel));
+            }
+        }
+    }
+    if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+    SDL_UpdateWindowSurface(sdlWindow);
+}
+
+void windowDestroy() {
+    if (sdlWindow != nullptr) SDL_DestroyWindow(sdlWindow);
+    sdlWindow = nullptr;
+    if (videoStarted) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    videoStarted = false;
+    eventCount = 0;
+}

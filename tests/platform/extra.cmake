@@ -1,0 +1,6 @@
+# The harness's parsers are tested with the backend; and one whole run of zor-headless.
+target_sources(zor_tests_platform PRIVATE ${CMAKE_SOURCE_DIR}/shell/harness/script.cpp)
+add_test(NAME platform.harnessRunsFramesAndShoots
+         COMMAND ${CMAKE_COMMAND} -DHEADLESS=$<TARGET_FILE:zor-headless>
+                 -DSHOT=${CMAKE_CURRENT_BINARY_DIR}/harness_run_299.png
+                 -P ${CMAKE_CURRENT_SOURCE_DIR}/platform/harness_run.cmake)

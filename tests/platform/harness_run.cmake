@@ -1,0 +1,46 @@
+# Runs 300 frames with stats, a shot of the last frame and the sound; checks the
+# status, the stats lines, the PNG size and the WAV sizes; a second run must
+# print the same stats.
+file(REMOVE ${SHOT} ${SHOT}.wav)
+execute_process(COMMAND ${HEADLESS} --frames 300 --shot 299:${SHOT} --stats --wav ${SHOT}.wav
+                OUTPUT_VARIABLE out RESULT_VARIABLE status)
+if(NOT status EQUAL 0)
+  message(FATAL_ERROR "zor-headless exited with ${status}")
+endif()
+string(REGEX MATCHALL "(^|\n)frame=[0-9]+ " lines "${out}")
+list(LENGTH lines count)
+if(NOT count EQUAL 300)
+  message(FATAL_ERROR "expected 300 stats lines, got ${count}")
+endif()
+if(NOT EXISTS ${SHOT})
+  message(FATAL_ERROR "no shot written")
+endif()
+# PNG: signature (8), IHDR length and type (8), then width and height big-endian.
+file(READ ${SHOT} size HEX OFFSET 16 LIMIT 8)
+if(NOT size STREQUAL "0000020000000180")
+  message(FATAL_ERROR "shot is not 512x384: ${size}")
+endif()
+
+# WAV: the RIFF size (offset 4) is the file size less 8, the data size (offset 40) less 44.
+function(read_le32 file offset result)
+  file(READ ${file} hex HEX OFFSET ${offset} LIMIT 4)
+  string(SUBSTRING ${hex} 0 2 b0)
+  string(SUBSTRING ${hex} 2 2 b1)
+  string(SUBSTRING ${hex} 4 2 b2)
+  string(SUBSTRING ${hex} 6 2 b3)
+  math(EXPR value "0x${b3}${b2}${b1}${b0}")
+  set(${result} ${value} PARENT_SCOPE)
+endfunction()
+file(SIZE ${SHOT}.wav wavBytes)
+read_le32(${SHOT}.wav 4 riff)
+read_le32(${SHOT}.wav 40 data)
+math(EXPR expectedRiff "${wavBytes} - 8")
+math(EXPR expectedData "${wavBytes} - 44")
+if(NOT riff EQUAL expectedRiff OR NOT data EQUAL expectedData)
+  message(FATAL_ERROR "WAV sizes ${riff}/${data} do not match the file of ${wavBytes} bytes")
+endif()
+
+execute_process(COMMAND ${HEADLESS} --frames 300 --stats OUTPUT_VARIABLE again RESULT_VARIABLE status)
+if(NOT status EQUAL 0 OR NOT again STREQUAL out)
+  message(FATAL_ERROR "a second run printed different stats")
+endif()
