@@ -257,6 +257,29 @@ TEST_F(PacketMerge, slotsBeyondThePacketsGroupsAreLeftAlone) {
     }
 }
 
+TEST_F(PacketMerge, aLevelClearedInsideATickIsAdoptedWhereThePeerHasIt) {
+    // The peer's last rock goes in tick NOW - 20; its next level is set up in
+    // that same tick and its rocks move from the tick after.
+    for (int32_t i = 0; i < MAX_ROCKS; ++i) world.rocks[i].size = 0;
+    tickCount = NOW - 20;
+    stepRocks();
+    for (tickCount = NOW - 19; tickCount < NOW; ++tickCount) stepRocks();
+    static WorldState peer;
+    peer = world;
+    ASSERT_EQ(peer.rockGroupCount, 3u);
+
+    prepare();
+    StatePacket p = peerPacket(NOW);
+    p.groupCount = static_cast<uint8_t>(peer.rockGroupCount);
+    p.levelStart = peer.levelStartTick;
+    for (int32_t i = 0; i < 12; ++i) p.rockCodes[i] = 3;
+    deliver(p);
+    for (int32_t i = 0; i < 12; ++i) {
+        EXPECT_EQ(world.rocks[i].x, peer.rocks[i].x) << i;
+        EXPECT_EQ(world.rocks[i].z, peer.rocks[i].z) << i;
+    }
+}
+
 TEST_F(PacketMerge, aPacketFromAnOlderLevelLeavesTheRocks) {
     StatePacket p = peerPacket(NOW);
     p.levelStart = LEVEL - 1;
