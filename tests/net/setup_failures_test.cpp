@@ -24,7 +24,8 @@ struct HarnessRun {
 };
 
 // Runs the harness with the given options and game arguments, capturing stderr.
-HarnessRun runHarness(const std::vector<std::string>& options, const std::vector<std::string>& gameArguments) {
+HarnessRun runHarness(const std::vector<std::string>& options, const std::vector<std::string>& gameArguments,
+                      unsigned limitSeconds = 20) {
     char path[] = "/tmp/zor_net_setup_XXXXXX";
     int file = mkstemp(path);
     std::vector<std::string> words = {ZOR_HEADLESS, "--frames", "2", "--no-audio"};
@@ -39,7 +40,7 @@ HarnessRun runHarness(const std::vector<std::string>& options, const std::vector
         std::vector<char*> argv;
         for (std::string& w : words) argv.push_back(w.data());
         argv.push_back(nullptr);
-        alarm(20);  // a set-up that hangs fails the test instead of stalling it
+        alarm(limitSeconds);  // a set-up that hangs fails the test instead of stalling it
         execv(argv[0], argv.data());
         _exit(127);
     }
@@ -104,6 +105,17 @@ TEST(NetworkSetUp, escapeDuringTheAttemptAbortsWithCodeNine) {
     ASSERT_NE(aborted, std::string::npos) << run.errors;
     EXPECT_LT(notice, aborted);
     EXPECT_EQ(run.errors.find(TEXT_NO_CONNECTION), std::string::npos);
+}
+
+TEST(NetworkSetUp, thirtySecondsWithoutAnswerAskAndCancelAbortsWithCodeNine) {
+    // Nobody listens at the opponent's port: the leader pings into the void.
+    HarnessRun run = runHarness({"--answer", "cancel"}, {"127.0.0.1", "47131", "127.0.0.1", "47130", "28800"}, 60);
+    EXPECT_EQ(run.exitCode, EXIT_CONNECTION_ABORTED);
+    size_t question = run.errors.find(box(NET_CAPTION, TEXT_NO_CONNECTION));
+    size_t aborted = run.errors.find(box(NET_CAPTION, TEXT_CONNECTION_ABORTED));
+    ASSERT_NE(question, std::string::npos) << run.errors;
+    ASSERT_NE(aborted, std::string::npos) << run.errors;
+    EXPECT_LT(question, aborted);
 }
 
 TEST(NetworkSetUp, singlePlayShowsNoBox) {

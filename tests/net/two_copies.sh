@@ -17,12 +17,12 @@ work=$6
 
 # Ticks count from the follower's start; the handshake (longer through the
 # relay) and the start-up take the first few seconds.
-start_press=640      # A holds P from here to start_release
-start_release=700
-fly_from=800
-fire_end=4640        # a minute of flying and firing; A's last key press
-end_tick=5400
-check_from=4900      # rock fields compared from here to the end
+start_press=960      # A holds P from here to start_release
+start_release=1020
+fly_from=1100
+fire_end=4940        # a minute of flying and firing; A's last key press
+end_tick=5700        # about 89 seconds of game time
+check_from=5200      # rock fields compared from here to the end
 copy_timeout=170     # seconds; no copy may hang the test
 
 mkdir -p "$work"
