@@ -4,12 +4,13 @@ add_executable(zor_lossy_relay ${CMAKE_CURRENT_SOURCE_DIR}/net/relay/lossy_relay
 
 # Two copies of the game for a minute and a half of real time each, directly
 # and through the relay (a fifth of the datagrams dropped, some duplicated or
-# reordered). Each uses its own ports; the script bounds every process.
+# reordered). Each uses its own ports, below the system's ephemeral range; the
+# script bounds every process.
 foreach(route plain lossy)
   if(route STREQUAL plain)
-    set(base_port 47400)
+    set(base_port 21400)
   else()
-    set(base_port 47500)
+    set(base_port 21500)
   endif()
   add_test(NAME net_two_copies_${route}
            COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/net/two_copies.sh $<TARGET_FILE:zor-headless>

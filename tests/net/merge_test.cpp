@@ -334,14 +334,14 @@ uint32_t loopbackAddress(uint8_t last) {
 
 TEST_F(PacketMerge, onlyTheOpponentsAddressAndPortAreHeard) {
     peerLink.active = false;
-    openPeerLink("127.0.0.1", 47200, "127.0.0.1", 47201);
+    openPeerLink("127.0.0.1", 21200, "127.0.0.1", 21201);
     ASSERT_TRUE(peerLink.active);
     ASSERT_NE(peerLink.socket, SOCKET_NONE);
     peerLink.lastAcceptedTick = 0;
     peerLink.packetsReceived = peerLink.bytesReceived = 0;
-    int32_t opponent = socketOpenUdp(loopbackAddress(1), 47201);
-    int32_t otherPort = socketOpenUdp(loopbackAddress(1), 47202);
-    int32_t otherAddress = socketOpenUdp(loopbackAddress(2), 47201);
+    int32_t opponent = socketOpenUdp(loopbackAddress(1), 21201);
+    int32_t otherPort = socketOpenUdp(loopbackAddress(1), 21202);
+    int32_t otherAddress = socketOpenUdp(loopbackAddress(2), 21201);
     ASSERT_NE(opponent, SOCKET_NONE);
     ASSERT_NE(otherPort, SOCKET_NONE);
     ASSERT_NE(otherAddress, SOCKET_NONE);
@@ -350,15 +350,15 @@ TEST_F(PacketMerge, onlyTheOpponentsAddressAndPortAreHeard) {
     p.shownScore = 31337;
     uint8_t bytes[MAX_STATE_PACKET_BYTES];
     int32_t length = encodeStatePacket(p, bytes, sizeof bytes);
-    socketSendTo(otherPort, bytes, length, loopbackAddress(1), 47200);
-    socketSendTo(otherAddress, bytes, length, loopbackAddress(1), 47200);
+    socketSendTo(otherPort, bytes, length, loopbackAddress(1), 21200);
+    socketSendTo(otherAddress, bytes, length, loopbackAddress(1), 21200);
     receiveStates();
     EXPECT_EQ(peerLink.packetsReceived, 0u);
     EXPECT_EQ(peerLink.bytesReceived, 0u);
     EXPECT_EQ(world.score[1], 0u);
     EXPECT_EQ(peerLink.lastAcceptedTick, 0u);
 
-    socketSendTo(opponent, bytes, length, loopbackAddress(1), 47200);
+    socketSendTo(opponent, bytes, length, loopbackAddress(1), 21200);
     receiveStates();
     EXPECT_EQ(peerLink.packetsReceived, 1u);
     EXPECT_EQ(peerLink.bytesReceived, static_cast<uint32_t>(length));
@@ -373,7 +373,7 @@ TEST_F(PacketMerge, onlyTheOpponentsAddressAndPortAreHeard) {
     uint16_t fromPort = 0;
     int32_t n = socketReceiveFrom(opponent, got, sizeof got, &from, &fromPort);
     EXPECT_EQ(n, static_cast<int32_t>(peerLink.bytesSent));
-    EXPECT_EQ(fromPort, 47200);
+    EXPECT_EQ(fromPort, 21200);
 
     socketClose(opponent);
     socketClose(otherPort);
@@ -384,15 +384,15 @@ TEST_F(PacketMerge, onlyTheOpponentsAddressAndPortAreHeard) {
 
 TEST_F(PacketMerge, portsAboveSixteenBitsUseTheirLowBitsOnTheWire) {
     peerLink.active = false;
-    openPeerLink("127.0.0.1", 65536 + 47210, "127.0.0.1", 65536 + 47211);
-    EXPECT_EQ(peerLink.ownPort, 65536 + 47210);  // the leader choice sees the full value
-    int32_t opponent = socketOpenUdp(loopbackAddress(1), 47211);
+    openPeerLink("127.0.0.1", 65536 + 21210, "127.0.0.1", 65536 + 21211);
+    EXPECT_EQ(peerLink.ownPort, 65536 + 21210);  // the leader choice sees the full value
+    int32_t opponent = socketOpenUdp(loopbackAddress(1), 21211);
     ASSERT_NE(opponent, SOCKET_NONE);
     peerLink.lastAcceptedTick = 0;
     peerLink.packetsReceived = 0;
     uint8_t bytes[MAX_STATE_PACKET_BYTES];
     int32_t length = encodeStatePacket(peerPacket(NOW), bytes, sizeof bytes);
-    socketSendTo(opponent, bytes, length, loopbackAddress(1), 47210);
+    socketSendTo(opponent, bytes, length, loopbackAddress(1), 21210);
     receiveStates();
     EXPECT_EQ(peerLink.packetsReceived, 1u);
     socketClose(opponent);

@@ -70,21 +70,21 @@ TEST(NetworkSetUp, everyFailureShowsItsMessageAndEndsWithItsCode) {
         int exitCode;
     } cases[] = {
         {"a tab only", {"\t"}, TEXT_BAD_PARAMETERS, EXIT_BAD_PARAMETERS},
-        {"four arguments", {"127.0.0.1", "47110", "127.0.0.1", "47111"}, TEXT_BAD_PARAMETERS, EXIT_BAD_PARAMETERS},
-        {"own port 0", {"127.0.0.1", "0", "127.0.0.1", "47111", "28800"}, TEXT_BAD_PARAMETERS, EXIT_BAD_PARAMETERS},
-        {"opponent port 0", {"127.0.0.1", "47110", "127.0.0.1", "0", "28800"}, TEXT_BAD_PARAMETERS,
+        {"four arguments", {"127.0.0.1", "21110", "127.0.0.1", "21111"}, TEXT_BAD_PARAMETERS, EXIT_BAD_PARAMETERS},
+        {"own port 0", {"127.0.0.1", "0", "127.0.0.1", "21111", "28800"}, TEXT_BAD_PARAMETERS, EXIT_BAD_PARAMETERS},
+        {"opponent port 0", {"127.0.0.1", "21110", "127.0.0.1", "0", "28800"}, TEXT_BAD_PARAMETERS,
          EXIT_BAD_PARAMETERS},
-        {"a port that is no number", {"127.0.0.1", "x", "127.0.0.1", "47111", "28800"}, TEXT_BAD_PARAMETERS,
+        {"a port that is no number", {"127.0.0.1", "x", "127.0.0.1", "21111", "28800"}, TEXT_BAD_PARAMETERS,
          EXIT_BAD_PARAMETERS},
-        {"11 bits per second", {"127.0.0.1", "47110", "127.0.0.1", "47111", "11"}, TEXT_BAD_PARAMETERS,
+        {"11 bits per second", {"127.0.0.1", "21110", "127.0.0.1", "21111", "11"}, TEXT_BAD_PARAMETERS,
          EXIT_BAD_PARAMETERS},
-        {"negative bits per second", {"127.0.0.1", "47110", "127.0.0.1", "47111", "-9600"}, TEXT_BAD_PARAMETERS,
+        {"negative bits per second", {"127.0.0.1", "21110", "127.0.0.1", "21111", "-9600"}, TEXT_BAD_PARAMETERS,
          EXIT_BAD_PARAMETERS},
-        {"a host of 128 characters", {longHost, "47110", "127.0.0.1", "47111", "28800"}, TEXT_BAD_PARAMETERS,
+        {"a host of 128 characters", {longHost, "21110", "127.0.0.1", "21111", "28800"}, TEXT_BAD_PARAMETERS,
          EXIT_BAD_PARAMETERS},
-        {"unknown own host", {UNKNOWN_HOST, "47110", "127.0.0.1", "47111", "28800"}, TEXT_OWN_HOST_UNKNOWN,
+        {"unknown own host", {UNKNOWN_HOST, "21110", "127.0.0.1", "21111", "28800"}, TEXT_OWN_HOST_UNKNOWN,
          EXIT_OWN_HOST_UNKNOWN},
-        {"unknown opponent host", {"127.0.0.1", "47110", UNKNOWN_HOST, "47111", "28800"},
+        {"unknown opponent host", {"127.0.0.1", "21110", UNKNOWN_HOST, "21111", "28800"},
          TEXT_OPPONENT_HOST_UNKNOWN, EXIT_OPPONENT_HOST_UNKNOWN},
     };
     for (const Case& c : cases) {
@@ -97,7 +97,7 @@ TEST(NetworkSetUp, everyFailureShowsItsMessageAndEndsWithItsCode) {
 }
 
 TEST(NetworkSetUp, escapeDuringTheAttemptAbortsWithCodeNine) {
-    HarnessRun run = runHarness({"--keys", "0:ESCAPE"}, {"127.0.0.1", "47120", "127.0.0.1", "47121", "28800"});
+    HarnessRun run = runHarness({"--keys", "0:ESCAPE"}, {"127.0.0.1", "21120", "127.0.0.1", "21121", "28800"});
     EXPECT_EQ(run.exitCode, EXIT_CONNECTION_ABORTED);
     size_t notice = run.errors.find(box(NOTICE_CAPTION, TEXT_CONNECTION_NOTICE));
     size_t aborted = run.errors.find(box(NET_CAPTION, TEXT_CONNECTION_ABORTED));
@@ -109,7 +109,7 @@ TEST(NetworkSetUp, escapeDuringTheAttemptAbortsWithCodeNine) {
 
 TEST(NetworkSetUp, thirtySecondsWithoutAnswerAskAndCancelAbortsWithCodeNine) {
     // Nobody listens at the opponent's port: the leader pings into the void.
-    HarnessRun run = runHarness({"--answer", "cancel"}, {"127.0.0.1", "47131", "127.0.0.1", "47130", "28800"}, 60);
+    HarnessRun run = runHarness({"--answer", "cancel"}, {"127.0.0.1", "21131", "127.0.0.1", "21130", "28800"}, 60);
     EXPECT_EQ(run.exitCode, EXIT_CONNECTION_ABORTED);
     size_t question = run.errors.find(box(NET_CAPTION, TEXT_NO_CONNECTION));
     size_t aborted = run.errors.find(box(NET_CAPTION, TEXT_CONNECTION_ABORTED));
