@@ -2,8 +2,84 @@
 #pragma once
 #include <cstdint>
 
+#include "sim/world.h"
+
 constexpr uint16_t STATE_PACKET_TAG = 0x01CE;
-constexpr int32_t PACKET_OVERHEAD_BYTES = 28;
+constexpr int32_t PACKET_OVERHEAD_BYTES = 28;        // IP and UDP headers of every datagram
+constexpr int32_t STATE_HEADER_BYTES = 28;           // tag up to and including the bullet mask
+constexpr int32_t STATE_BULLET_BYTES = 8;
+constexpr int32_t STATE_ROCK_POSITION_BYTES = 4;
+constexpr int32_t MIN_STATE_DATAGRAM_BYTES = 26;     // shorter ones are dropped unread
+constexpr int32_t MAX_STATE_PACKET_BYTES =
+    STATE_HEADER_BYTES + STATE_BULLET_BYTES * BULLETS_PER_PLAYER + MAX_ROCK_GROUPS +
+    STATE_ROCK_POSITION_BYTES * 4 * MAX_ROCK_GROUPS;  // 619
+constexpr uint32_t REMOTE_BULLET_LIFE = 64;
+// Catch-up loops of one packet (replay, level set-up, rock advance) run at
+// most this many ticks, so that no datagram can stall the frame for long.
+constexpr uint32_t MAX_REPLAY_TICKS = 65536;
+
+// Positions travel as value * 8, velocities as value * 32, truncated toward
+// zero and kept to 16 bits (a position wraps with the field: 65536 / 8 = 8192).
+constexpr float POSITION_SCALE = 8.0f;
+constexpr float VELOCITY_SCALE = 32.0f;
+constexpr float POSITION_STEP = 0.125f;
+constexpr float VELOCITY_STEP = 0.03125f;
+
+struct PacketBullet {
+    int16_t x, z, vx, vz;
+};
+
+// One StatePacket in decoded form. On the wire, least significant byte first:
+//   0 tag (2)  2 tick (4)  6 group count G (1)  7 level start (4)
+//   11 lives, bit 7 PEER_IDLE (1)  12 shown score (4)
+//   16 ship x*8  18 ship z*8  20 vx*32  22 vz*32 (2 each, signed)
+//   24 heading (2)  26 controls (1)  27 bullet mask (1)
+//   28 per set mask bit, lowest first: x*8, z*8, vx*32, vz*32 (2 each)
+//   then G bytes of 2-bit rock codes (slot i in byte i/4, bits 2*(i%4)..+1)
+//   then per slot with code 1 or 2, lowest first: x, z (2 each, signed).
+struct StatePacket {
+    uint32_t tick;
+    uint8_t groupCount;
+    uint32_t levelStart;
+    uint8_t livesAndMode;
+    uint32_t shownScore;
+    int16_t shipX, shipZ, shipVx, shipVz;
+    uint16_t heading;
+    uint8_t controls;
+    uint8_t bulletMask;
+    PacketBullet bullets[BULLETS_PER_PLAYER];  // by slot; meaningful where the mask bit is set
+    uint8_t rockCodes[MAX_ROCKS];              // by slot, 4 * groupCount of them
+    int16_t rockX[MAX_ROCKS], rockZ[MAX_ROCKS];  // by slot; meaningful where the code is 1 or 2
+};
+
+enum StatePacketCheck : int32_t {
+    STATE_PACKET_OK = 0,
+    STATE_PACKET_TOO_SHORT,    // 25 bytes or fewer
+    STATE_PACKET_BAD_TAG,
+    STATE_PACKET_TRUNCATED,    // shorter than its mask, group count and codes require
+    STATE_PACKET_TOO_MANY_GROUPS,
+};
 
 void sendState();
 void receiveStates();
+
+int16_t quantise(float value, float scale);
+uint8_t rockCode(int32_t size);
+int32_t rockCodeSize(uint8_t code);
+bool isListedRockCode(uint8_t code);
+// Bytes the packet takes on the wire.
+int32_t statePacketLength(const StatePacket& packet);
+
+// The packet this copy would send now, from the world and the clock.
+void buildStatePacket(StatePacket* packet);
+// Writes the packet into bytes; returns its length, or 0 if capacity is short.
+int32_t encodeStatePacket(const StatePacket& packet, uint8_t* bytes, int32_t capacity);
+// Reads a datagram into out. A pure function of the bytes: every length is
+// checked before it is read. out is complete only when the result is OK.
+StatePacketCheck checkStatePacket(const uint8_t* bytes, int32_t length, StatePacket* out);
+bool decodeStatePacket(const uint8_t* bytes, int32_t length, StatePacket* out);
+// Merges an accepted packet of the peer into the world (remote ship and
+// shots, replay, level adoption, rocks) and records its tick.
+void applyStatePacket(const StatePacket& packet);
+// One datagram from the opponent: counted, tested, decoded and applied.
+void takeStateDatagram(const uint8_t* bytes, int32_t length);

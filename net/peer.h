@@ -4,6 +4,22 @@
 
 constexpr int32_t RECEIVE_BUFFER_BYTES = 2048;
 constexpr int32_t MAX_HOST_CHARS = 127;
+constexpr int32_t DEFAULT_SEND_BUDGET = 1024;  // bytes per second before the command line is read
+constexpr uint32_t UNMEASURED_ROUND_TRIP = 2147483647u;
+
+// Exit codes of the network set-up.
+constexpr int32_t EXIT_SOCKETS_UNAVAILABLE = 2;
+constexpr int32_t EXIT_OWN_HOST_UNKNOWN = 3;
+constexpr int32_t EXIT_OPPONENT_HOST_UNKNOWN = 4;
+constexpr int32_t EXIT_BAD_PARAMETERS = 5;
+constexpr int32_t EXIT_CONNECTION_ABORTED = 9;
+
+constexpr const char* NET_CAPTION = "ZOR-3D-NET";
+constexpr const char* TEXT_SOCKETS_UNAVAILABLE = "Error: Winsock-0";
+constexpr const char* TEXT_OWN_HOST_UNKNOWN = "Error: Winsock-1";
+constexpr const char* TEXT_OPPONENT_HOST_UNKNOWN = "Error: Winsock-2";
+constexpr const char* TEXT_BAD_PARAMETERS =
+    "Error: Parameters must be [Your IP/DNS] [Your Port] [Opponents IP/DNS] [Opponents Port] [Bits Per Second]";
 
 struct PeerLink {
     bool active;               // true exactly in network play
@@ -19,13 +35,48 @@ struct PeerLink {
     uint32_t minimumRoundTrip;
     uint32_t linkDeadline;
     uint32_t pingSendTimes[256];
+    int32_t sendRemainder;     // milliseconds x budget the pacing division left over
 };
 
 extern PeerLink peerLink;
 extern uint8_t datagramBuffer[RECEIVE_BUFFER_BYTES];
+
+// The five arguments of network play as read from the command line.
+struct CommandLineArguments {
+    char ownHost[MAX_HOST_CHARS + 1];
+    int32_t ownPort;
+    char opponentHost[MAX_HOST_CHARS + 1];
+    int32_t opponentPort;
+    int32_t bitsPerSecond;
+    bool hostTooLong;  // a host field held more than MAX_HOST_CHARS characters
+};
 
 // Start-up: single play, or the link open and clocks synchronised, or the
 // process ends with a message box and its exit code.
 void parseCommandLine(const char* text);
 void openPeerLink(const char* ownHost, int32_t ownPort, const char* opponentHost, int32_t opponentPort);
 void closePeerLink();
+
+// True when the text is empty or holds nothing but blanks (0x20): single play.
+bool isBlankCommandLine(const char* text);
+// Reads "host port host port bits" the way "%s %d %s %d %d" does, stopping at
+// the first field that does not match; unread numbers and hosts stay 0/empty.
+// Host fields are cut at MAX_HOST_CHARS and flagged. Returns the fields read.
+int32_t scanCommandLine(const char* text, CommandLineArguments* out);
+// bits * 90 / 1000 in unsigned 32-bit arithmetic: 72 % of the byte rate.
+int32_t sendBudgetFor(int32_t bitsPerSecond);
+
+// Result of receiveFromPeer besides a length.
+constexpr int32_t PEER_NOTHING = -1;   // no datagram waiting, or the read failed
+constexpr int32_t PEER_STRANGER = -2;  // a datagram from someone else, dropped untouched
+
+// Handshake and state packets: reads one datagram into datagramBuffer and
+// returns its length when it came from the opponent's address and port.
+int32_t receiveFromPeer();
+// Sends the first length bytes of bytes to the opponent; failures are ignored.
+void sendToPeer(const uint8_t* bytes, int32_t length);
+// Whether a datagram from address:port (port in host order) is the opponent's.
+bool isFromOpponent(uint32_t address, uint16_t port);
+
+// Shows the box of a failed set-up, closes the link and ends the process.
+[[noreturn]] void endNetworkSetUp(const char* text, int32_t exitCode);

@@ -93,14 +93,23 @@ void startLevel(uint32_t groups, uint32_t seed) {
     if (world.gameMode == MODE_PLAYING) fadeTo(0x800000, 0x10000, 0);
 }
 
-void nextLevel() {
+namespace {
+
+// The level's start tick is the first tick that moves its rocks: a copy that
+// adopts the level from a state packet lays it out and runs the ticks from
+// there to its own tick count.
+void setUpNextLevel(uint32_t start) {
     // A copy that watches in network play follows the peer's growing levels.
     bool grows = world.gameMode == MODE_PLAYING || (peerLink.active && (world.lives[1] & PEER_IDLE) == 0);
     if (grows) world.rockGroupCount++;
     if (world.rockGroupCount > MAX_ROCK_GROUPS) world.rockGroupCount = MAX_ROCK_GROUPS;
-    world.levelStartTick = tickCount;
-    startLevel(world.rockGroupCount, tickCount);
+    world.levelStartTick = start;
+    startLevel(world.rockGroupCount, start);
 }
+
+}  // namespace
+
+void nextLevel() { setUpNextLevel(tickCount); }
 
 void moveRock(int32_t i, int32_t weight) {
     Rock& r = world.rocks[i];
@@ -118,7 +127,8 @@ void stepRocks() {
     if (world.liveRockCount == 0) {
         clearDebris();
         resetShips();
-        nextLevel();
+        // Inside tick t the new rocks first move in tick t + 1.
+        setUpNextLevel(tickCount + 1);
     }
 }
 

@@ -180,7 +180,9 @@ TEST_F(RocksTest, ClearingTheLastRockSetsUpTheNextLevelInTheSameTick) {
     tickCount = 900;
     stepRocks();
     EXPECT_EQ(world.rockGroupCount, 5u);
-    EXPECT_EQ(world.levelStartTick, 900u);
+    // Set up inside tick 900, the new rocks first move in tick 901: that is the
+    // level's start, which a copy adopting the level counts its ticks from.
+    EXPECT_EQ(world.levelStartTick, 901u);
     EXPECT_EQ(world.debris[10].life, 0);
     EXPECT_EQ(world.bullets[3].life, 0);
     EXPECT_EQ(world.bullets[12].life, 0);

@@ -1,0 +1,332 @@
+// State packets: building and sending this copy's snapshot, reading and merging the peer's.
+#include "net/packets.h"
+
+#include "net/peer.h"
+#include "shell/clock.h"
+#include "sim/collide.h"
+#include "sim/debris.h"
+#include "sim/modes.h"
+#include "sim/rocks.h"
+#include "sim/ship.h"
+
+namespace {
+
+// Reads and writes least significant byte first over a buffer whose length
+// the caller has checked.
+void put16(uint8_t* p, uint16_t v) {
+    p[0] = static_cast<uint8_t>(v);
+    p[1] = static_cast<uint8_t>(v >> 8);
+}
+
+void put32(uint8_t* p, uint32_t v) {
+    for (int32_t k = 0; k < 4; ++k) p[k] = static_cast<uint8_t>(v >> (8 * k));
+}
+
+uint16_t get16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
+
+uint32_t get32(const uint8_t* p) {
+    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
+           static_cast<uint32_t>(p[3]) << 24;
+}
+
+int16_t getSigned16(const uint8_t* p) { return static_cast<int16_t>(get16(p)); }
+
+int32_t bulletCount(uint8_t mask) {
+    int32_t n = 0;
+    for (int32_t b = 0; b < BULLETS_PER_PLAYER; ++b) n += (mask >> b) & 1;
+    return n;
+}
+
+uint8_t slotCode(const uint8_t* codes, int32_t slot) {
+    return static_cast<uint8_t>((codes[slot / 4] >> (2 * (slot % 4))) & 3);
+}
+
+// Number of ticks from 'from' up to the local tickCount, bounded.
+uint32_t ticksToCatchUp(uint32_t from) {
+    if (from >= tickCount) return 0;
+    uint32_t span = tickCount - from;
+    return span < MAX_REPLAY_TICKS ? span : MAX_REPLAY_TICKS;
+}
+
+float dequantise(int16_t value, float step) { return static_cast<float>(value) * step; }
+
+StatePacket received;  // the datagram being applied; no allocation per frame
+
+}  // namespace
+
+int16_t quantise(float value, float scale) {
+    float scaled = value * scale;
+    int32_t whole = 0;
+    // Out-of-range and NaN values would make the conversion undefined.
+    if (scaled > -2147483648.0f && scaled < 2147483648.0f) whole = static_cast<int32_t>(scaled);
+    return static_cast<int16_t>(static_cast<uint16_t>(static_cast<uint32_t>(whole)));
+}
+
+uint8_t rockCode(int32_t size) {
+    switch (size) {
+        case 1: return 1;
+        case 2: return 2;
+        case 4: return 3;
+        default: return 0;
+    }
+}
+
+int32_t rockCodeSize(uint8_t code) {
+    static const int32_t SIZES[4] = {0, 1, 2, 4};
+    return SIZES[code & 3];
+}
+
+bool isListedRockCode(uint8_t code) { return code == 1 || code == 2; }
+
+int32_t statePacketLength(const StatePacket& packet) {
+    int32_t listed = 0;
+    int32_t slots = 4 * packet.groupCount;
+    for (int32_t i = 0; i < slots && i < MAX_ROCKS; ++i) listed += isListedRockCode(packet.rockCodes[i]) ? 1 : 0;
+    return STATE_HEADER_BYTES + STATE_BULLET_BYTES * bulletCount(packet.bulletMask) + packet.groupCount +
+           STATE_ROCK_POSITION_BYTES * listed;
+}
+
+void buildStatePacket(StatePacket* packet) {
+    const Ship& ship = world.ships[0];
+    bool playing = world.gameMode == MODE_PLAYING;
+    uint32_t groups = world.rockGroupCount;
+    if (groups > static_cast<uint32_t>(MAX_ROCK_GROUPS)) groups = MAX_ROCK_GROUPS;
+    packet->tick = tickCount;
+    packet->groupCount = static_cast<uint8_t>(groups);
+    packet->levelStart = world.levelStartTick;
+    packet->livesAndMode = static_cast<uint8_t>((world.lives[0] & 0x7F) | (playing ? 0 : PEER_IDLE));
+    packet->shownScore = playing ? world.score[0] : world.highScore;
+    packet->shipX = quantise(ship.x, POSITION_SCALE);
+    packet->shipZ = quantise(ship.z, POSITION_SCALE);
+    packet->shipVx = quantise(ship.vx, VELOCITY_SCALE);
+    packet->shipVz = quantise(ship.vz, VELOCITY_SCALE);
+    packet->heading = ship.heading;
+    packet->controls = ship.controls;
+    packet->bulletMask = 0;
+    for (int32_t n = 0; n < BULLETS_PER_PLAYER; ++n) {
+        const Bullet& bullet = world.bullets[n];
+        PacketBullet& out = packet->bullets[n];
+        if (bullet.life == 0) {
+            out = PacketBullet{};
+            continue;
+        }
+        packet->bulletMask = static_cast<uint8_t>(packet->bulletMask | 1u << n);
+        out.x = quantise(bullet.x, POSITION_SCALE);
+        out.z = quantise(bullet.z, POSITION_SCALE);
+        out.vx = quantise(bullet.vx, VELOCITY_SCALE);
+        out.vz = quantise(bullet.vz, VELOCITY_SCALE);
+    }
+    for (int32_t i = 0; i < MAX_ROCKS; ++i) {
+        const Rock& rock = world.rocks[i];
+        // Every medium and small rock of the level is alive and listed with
+        // its position. Large rocks and empty slots carry none: both copies
+        // place and move the large rocks of a level alike.
+        uint8_t code = i < 4 * static_cast<int32_t>(groups) ? rockCode(rock.size) : 0;
+        bool listed = isListedRockCode(code);
+        packet->rockCodes[i] = code;
+        packet->rockX[i] = listed ? static_cast<int16_t>(rock.x) : 0;
+        packet->rockZ[i] = listed ? static_cast<int16_t>(rock.z) : 0;
+    }
+}
+
+int32_t encodeStatePacket(const StatePacket& packet, uint8_t* bytes, int32_t capacity) {
+    int32_t length = statePacketLength(packet);
+    if (packet.groupCount > MAX_ROCK_GROUPS || length > capacity) return 0;
+    put16(bytes + 0, STATE_PACKET_TAG);
+    put32(bytes + 2, packet.tick);
+    bytes[6] = packet.groupCount;
+    put32(bytes + 7, packet.levelStart);
+    bytes[11] = packet.livesAndMode;
+    put32(bytes + 12, packet.shownScore);
+    put16(bytes + 16, static_cast<uint16_t>(packet.shipX));
+    put16(bytes + 18, static_cast<uint16_t>(packet.shipZ));
+    put16(bytes + 20, static_cast<uint16_t>(packet.shipVx));
+    put16(bytes + 22, static_cast<uint16_t>(packet.shipVz));
+    put16(bytes + 24, packet.heading);
+    bytes[26] = packet.controls;
+    bytes[27] = packet.bulletMask;
+    int32_t at = STATE_HEADER_BYTES;
+    for (int32_t n = 0; n < BULLETS_PER_PLAYER; ++n) {
+        if ((packet.bulletMask >> n & 1) == 0) continue;
+        const PacketBullet& b = packet.bullets[n];
+        put16(bytes + at + 0, static_cast<uint16_t>(b.x));
+        put16(bytes + at + 2, static_cast<uint16_t>(b.z));
+        put16(bytes + at + 4, static_cast<uint16_t>(b.vx));
+        put16(bytes + at + 6, static_cast<uint16_t>(b.vz));
+        at += STATE_BULLET_BYTES;
+    }
+    uint8_t* codes = bytes + at;
+    for (int32_t k = 0; k < packet.groupCount; ++k) codes[k] = 0;
+    at += packet.groupCount;
+    for (int32_t i = 0; i < 4 * packet.groupCount; ++i) {
+        uint8_t code = packet.rockCodes[i] & 3;
+        codes[i / 4] = static_cast<uint8_t>(codes[i / 4] | code << (2 * (i % 4)));
+        if (!isListedRockCode(code)) continue;
+        put16(bytes + at + 0, static_cast<uint16_t>(packet.rockX[i]));
+        put16(bytes + at + 2, static_cast<uint16_t>(packet.rockZ[i]));
+        at += STATE_ROCK_POSITION_BYTES;
+    }
+    return at;
+}
+
+StatePacketCheck checkStatePacket(const uint8_t* bytes, int32_t length, StatePacket* out) {
+    if (bytes == nullptr || length < MIN_STATE_DATAGRAM_BYTES) return STATE_PACKET_TOO_SHORT;
+    if (get16(bytes) != STATE_PACKET_TAG) return STATE_PACKET_BAD_TAG;
+    if (length < STATE_HEADER_BYTES) return STATE_PACKET_TRUNCATED;
+    *out = StatePacket{};
+    out->tick = get32(bytes + 2);
+    out->groupCount = bytes[6];
+    out->levelStart = get32(bytes + 7);
+    out->livesAndMode = bytes[11];
+    out->shownScore = get32(bytes + 12);
+    out->shipX = getSigned16(bytes + 16);
+    out->shipZ = getSigned16(bytes + 18);
+    out->shipVx = getSigned16(bytes + 20);
+    out->shipVz = getSigned16(bytes + 22);
+    out->heading = get16(bytes + 24);
+    out->controls = bytes[26];
+    out->bulletMask = bytes[27];
+    if (out->groupCount > MAX_ROCK_GROUPS) return STATE_PACKET_TOO_MANY_GROUPS;
+
+    int32_t at = STATE_HEADER_BYTES;
+    int32_t codesEnd = at + STATE_BULLET_BYTES * bulletCount(out->bulletMask) + out->groupCount;
+    if (length < codesEnd) return STATE_PACKET_TRUNCATED;
+    for (int32_t n = 0; n < BULLETS_PER_PLAYER; ++n) {
+        if ((out->bulletMask >> n & 1) == 0) continue;
+        PacketBullet& b = out->bullets[n];
+        b.x = getSigned16(bytes + at + 0);
+        b.z = getSigned16(bytes + at + 2);
+        b.vx = getSigned16(bytes + at + 4);
+        b.vz = getSigned16(bytes + at + 6);
+        at += STATE_BULLET_BYTES;
+    }
+    const uint8_t* codes = bytes + at;
+    at = codesEnd;
+    for (int32_t i = 0; i < 4 * out->groupCount; ++i) {
+        uint8_t code = slotCode(codes, i);
+        out->rockCodes[i] = code;
+        if (!isListedRockCode(code)) continue;
+        if (length < at + STATE_ROCK_POSITION_BYTES) return STATE_PACKET_TRUNCATED;
+        out->rockX[i] = getSigned16(bytes + at + 0);
+        out->rockZ[i] = getSigned16(bytes + at + 2);
+        at += STATE_ROCK_POSITION_BYTES;
+    }
+    return STATE_PACKET_OK;
+}
+
+bool decodeStatePacket(const uint8_t* bytes, int32_t length, StatePacket* out) {
+    return checkStatePacket(bytes, length, out) == STATE_PACKET_OK;
+}
+
+void applyStatePacket(const StatePacket& packet) {
+    // The remote ship explodes where it stood locally, before its new state is written.
+    if ((packet.livesAndMode & 0x7F) != (world.lives[1] & 0x7F)) explodeShip(1);
+    world.score[1] = packet.shownScore;
+
+    Ship& remote = world.ships[1];
+    remote.x = dequantise(packet.shipX, POSITION_STEP);
+    remote.z = dequantise(packet.shipZ, POSITION_STEP);
+    remote.vx = dequantise(packet.shipVx, VELOCITY_STEP);
+    remote.vz = dequantise(packet.shipVz, VELOCITY_STEP);
+    remote.heading = packet.heading;
+    remote.controls = packet.controls;
+    world.lives[1] = packet.livesAndMode;
+
+    for (int32_t n = 0; n < BULLETS_PER_PLAYER; ++n) {
+        Bullet& bullet = world.bullets[BULLETS_PER_PLAYER + n];
+        if ((packet.bulletMask >> n & 1) == 0) {
+            bullet.life = 0;
+            continue;
+        }
+        const PacketBullet& b = packet.bullets[n];
+        bullet.x = dequantise(b.x, POSITION_STEP);
+        bullet.z = dequantise(b.z, POSITION_STEP);
+        bullet.vx = dequantise(b.vx, VELOCITY_STEP);
+        bullet.vz = dequantise(b.vz, VELOCITY_STEP);
+        bullet.life = REMOTE_BULLET_LIFE;
+    }
+
+    // The remote ship and its shots catch up from the packet's tick to ours.
+    for (uint32_t k = ticksToCatchUp(packet.tick); k > 0; --k) {
+        stepShip(1);
+        stepRemoteBullets();
+    }
+
+    bool newLevel = false;
+    if (packet.levelStart > world.levelStartTick) {
+        world.rockGroupCount = packet.groupCount;
+        world.levelStartTick = packet.levelStart;
+        startLevel(packet.groupCount, packet.levelStart);
+        for (uint32_t k = ticksToCatchUp(world.levelStartTick); k > 0; --k) stepRocks();
+        newLevel = true;
+    }
+
+    // Smaller size wins. Only slots the packet describes are walked.
+    if (packet.levelStart >= world.levelStartTick) {
+        int32_t slots = 4 * static_cast<int32_t>(world.rockGroupCount < packet.groupCount ? world.rockGroupCount
+                                                                                          : packet.groupCount);
+        uint32_t advance = ticksToCatchUp(packet.tick);
+        for (int32_t i = 0; i < slots; ++i) {
+            int32_t size = rockCodeSize(packet.rockCodes[i]);
+            Rock& rock = world.rocks[i];
+            if (size >= rock.size) continue;
+            rock.size = size;
+            if (!rockAlive(i, size)) continue;
+            rock.x = packet.rockX[i];
+            rock.z = packet.rockZ[i];
+            for (uint32_t k = advance; k > 0; --k) moveRock(i, 0);
+        }
+    }
+
+    if (newLevel) {
+        respawnShip(0, RESPAWN_DISTANCE);
+        // A level of four groups means the other player has begun a new game.
+        if (world.rockGroupCount == 4) {
+            world.score[0] = 0;
+            world.lives[0] = 3;
+        }
+    }
+    peerLink.lastAcceptedTick = packet.tick;
+}
+
+void takeStateDatagram(const uint8_t* bytes, int32_t length) {
+    peerLink.packetsReceived += 1;
+    peerLink.bytesReceived += static_cast<uint32_t>(length);
+    if (checkStatePacket(bytes, length, &received) != STATE_PACKET_OK) return;
+    if (received.tick <= peerLink.lastAcceptedTick) return;
+    applyStatePacket(received);
+}
+
+void sendState() {
+    if (!peerLink.active) return;
+    uint32_t now = localTime();
+    if (now < peerLink.nextSendTime) return;
+    static StatePacket packet;
+    buildStatePacket(&packet);
+    int32_t length = encodeStatePacket(packet, datagramBuffer, RECEIVE_BUFFER_BYTES);
+    peerLink.packetsSent += 1;
+    peerLink.bytesSent += static_cast<uint32_t>(length);
+    // The packet holds the line for its bytes plus the headers' at the budget's
+    // rate. The remainder of the division is carried to the next packet, so
+    // that truncating each delay cannot add up to more than the budget.
+    int32_t budget = peerLink.sendBudget > 0 ? peerLink.sendBudget : 1;
+    int32_t remainder = peerLink.sendRemainder >= 0 && peerLink.sendRemainder < budget ? peerLink.sendRemainder : 0;
+    int32_t cost = (length + PACKET_OVERHEAD_BYTES) * 1000 + remainder;
+    peerLink.nextSendTime = now + static_cast<uint32_t>(cost / budget);
+    peerLink.sendRemainder = cost % budget;
+    sendToPeer(datagramBuffer, length);
+}
+
+// Datagrams handled per frame at most: a flood cannot hold the frame forever;
+// what is left waits in the socket for the next frame.
+constexpr int32_t MAX_DATAGRAMS_PER_FRAME = 256;
+
+void receiveStates() {
+    if (!peerLink.active) return;
+    for (int32_t n = 0; n < MAX_DATAGRAMS_PER_FRAME; ++n) {
+        int32_t length = receiveFromPeer();
+        if (length == PEER_NOTHING) return;
+        if (length == PEER_STRANGER) continue;
+        takeStateDatagram(datagramBuffer, length);
+    }
+}

@@ -1,0 +1,23 @@
+// The watch over the clock handshake: the notice, the 30-second question and the Escape abort.
+#include "net/watchdog.h"
+
+#include "net/peer.h"
+#include "platform/keys.h"
+#include "platform/msgbox.h"
+#include "shell/clock.h"
+
+void checkLink(bool watching) {
+    if (!watching) {
+        showMessageBox(TEXT_CONNECTION_NOTICE, NOTICE_CAPTION, MESSAGE_BOX_OK);
+        peerLink.linkDeadline = localTime() + LINK_DEADLINE_MS;
+        return;
+    }
+    if (keyHeld(KEY_CODE_ESCAPE)) endNetworkSetUp(TEXT_CONNECTION_ABORTED, EXIT_CONNECTION_ABORTED);
+    if (localTime() > peerLink.linkDeadline) {
+        if (showMessageBox(TEXT_NO_CONNECTION, NET_CAPTION, MESSAGE_BOX_RETRY_CANCEL) != MESSAGE_ANSWER_RETRY) {
+            endNetworkSetUp(TEXT_CONNECTION_ABORTED, EXIT_CONNECTION_ABORTED);
+        }
+        // Counted from the closing of the box: the time it stayed open is not held against the link.
+        peerLink.linkDeadline = localTime() + LINK_DEADLINE_MS;
+    }
+}

@@ -1,0 +1,202 @@
+// Command-line reading, send budget, leader choice, clock samples and send pacing.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "net/handshake.h"
+#include "net/packets.h"
+#include "net/peer.h"
+#include "platform/headless/headless.h"
+#include "platform/sockets.h"
+#include "shell/clock.h"
+
+namespace {
+
+TEST(CommandLine, blankMeansSinglePlayButATabDoesNot) {
+    EXPECT_TRUE(isBlankCommandLine(""));
+    EXPECT_TRUE(isBlankCommandLine("    "));
+    EXPECT_FALSE(isBlankCommandLine("\t"));
+    EXPECT_FALSE(isBlankCommandLine("  a"));
+}
+
+TEST(CommandLine, readsFieldsLikeTheScanFormatAndStopsAtTheFirstMismatch) {
+    struct Case {
+        const char* text;
+        int32_t fields;
+        const char* ownHost;
+        int32_t ownPort;
+        const char* opponentHost;
+        int32_t opponentPort, bits;
+    } cases[] = {
+        {"127.0.0.1 5000 10.0.0.2 5001 28800", 5, "127.0.0.1", 5000, "10.0.0.2", 5001, 28800},
+        {"  a\t-7\n b +70000   12 trailing", 5, "a", -7, "b", 70000, 12},
+        {"a 12b 5 6", 5, "a", 12, "b", 5, 6},  // a number ends where its digits end
+        {"a 1 b 2", 4, "a", 1, "b", 2, 0},     // four arguments: no bits per second
+        {"a x b 2 3", 1, "a", 0, "", 0, 0},    // a port that is not a number stops the reading
+        {"a - b 2 3", 1, "a", 0, "", 0, 0},
+        {"\t", 0, "", 0, "", 0, 0},
+        {"a 4294967297 b 1 1", 5, "a", 1, "b", 1, 1},  // overlong numbers wrap instead of overflowing
+    };
+    for (const Case& c : cases) {
+        CommandLineArguments a;
+        EXPECT_EQ(scanCommandLine(c.text, &a), c.fields) << c.text;
+        EXPECT_STREQ(a.ownHost, c.ownHost) << c.text;
+        EXPECT_EQ(a.ownPort, c.ownPort) << c.text;
+        EXPECT_STREQ(a.opponentHost, c.opponentHost) << c.text;
+        EXPECT_EQ(a.opponentPort, c.opponentPort) << c.text;
+        EXPECT_EQ(a.bitsPerSecond, c.bits) << c.text;
+        EXPECT_FALSE(a.hostTooLong) << c.text;
+    }
+}
+
+TEST(CommandLine, aHostOverTheLimitIsCutAndFlagged) {
+    std::string limit(MAX_HOST_CHARS, 'h');
+    CommandLineArguments a;
+    scanCommandLine((limit + " 1 b 2 3").c_str(), &a);
+    EXPECT_FALSE(a.hostTooLong);
+    EXPECT_EQ(std::strlen(a.ownHost), 127u);
+    scanCommandLine(("a 1 " + limit + "h 2 3").c_str(), &a);
+    EXPECT_TRUE(a.hostTooLong);
+    EXPECT_EQ(std::strlen(a.opponentHost), 127u);
+    EXPECT_EQ(a.bitsPerSecond, 3);
+}
+
+TEST(CommandLine, budgetIsSeventyTwoPercentOfTheByteRate) {
+    struct Case {
+        int32_t bits, budget;
+    } cases[] = {{28800, 2592}, {9600, 864}, {100000, 9000}, {1000, 90}, {12, 1}, {11, 0}};
+    for (const Case& c : cases) EXPECT_EQ(sendBudgetFor(c.bits), c.budget) << c.bits;
+}
+
+uint32_t address(uint8_t a, uint8_t b, uint8_t c, uint8_t d) {
+    const uint8_t octets[4] = {a, b, c, d};
+    uint32_t v;
+    std::memcpy(&v, octets, sizeof v);
+    return v;
+}
+
+TEST(ClockLeader, portsDecideThenAddressesWithTheLastOctetWeighingMost) {
+    struct Case {
+        int32_t ownPort, opponentPort;
+        uint32_t own, opponent;
+        bool leads;
+    } cases[] = {
+        {5001, 5000, 0, 0, true},
+        {5000, 5001, 0, 0, false},
+        {70000, 5000, 0, 0, true},  // the full value counts, not the socket's 4464
+        {4464, 70000, 0, 0, false},
+        {-1, 5000, 0, 0, true},     // compared unsigned
+        {5000, 5000, address(10, 0, 0, 2), address(10, 0, 0, 1), true},
+        {5000, 5000, address(10, 0, 0, 1), address(10, 0, 0, 2), false},
+        {5000, 5000, address(9, 0, 0, 2), address(10, 0, 0, 1), true},  // last octet first
+        {5000, 5000, address(10, 0, 1, 7), address(10, 0, 0, 7), true}, // then the one before
+        {5000, 5000, 0, address(10, 0, 0, 1), false},                   // own address 0 follows
+        {5000, 5000, address(10, 0, 0, 1), 0, false},
+        {5000, 5000, address(10, 0, 0, 1), address(10, 0, 0, 1), false},
+    };
+    PeerLink saved = peerLink;
+    for (const Case& c : cases) {
+        peerLink.ownPort = c.ownPort;
+        peerLink.opponentPort = c.opponentPort;
+        peerLink.ownAddress = c.own;
+        peerLink.opponentAddress = c.opponent;
+        EXPECT_EQ(isClockLeader(), c.leads) << c.ownPort << " " << c.opponentPort << " " << c.own;
+    }
+    peerLink = saved;
+}
+
+TEST(ClockSample, smallestRoundTripSetsTheOffsetAndTheEarliestOfEqualOnesWins) {
+    PeerLink saved = peerLink;
+    uint32_t savedOffset = clockOffset;
+    peerLink.minimumRoundTrip = UNMEASURED_ROUND_TRIP;
+    clockOffset = 0;
+    takeClockSample(1000, 1040, 5000);
+    EXPECT_EQ(peerLink.minimumRoundTrip, 40u);
+    EXPECT_EQ(clockOffset, 3980u);
+    takeClockSample(2000, 2040, 9999);  // equal round trip: no change
+    EXPECT_EQ(clockOffset, 3980u);
+    takeClockSample(3000, 3090, 1);  // longer: no change
+    EXPECT_EQ(clockOffset, 3980u);
+    takeClockSample(4000, 4011, 100);  // shorter: 5 - 4011 + 100, wrapping
+    EXPECT_EQ(peerLink.minimumRoundTrip, 11u);
+    EXPECT_EQ(clockOffset, static_cast<uint32_t>(5 - 4011 + 100));
+    takeClockSample(0xFFFFFFFEu, 2, 7);  // a round trip across the wrap of the clock
+    EXPECT_EQ(peerLink.minimumRoundTrip, 4u);
+    EXPECT_EQ(clockOffset, 2u - 2u + 7u);
+    peerLink = saved;
+    clockOffset = savedOffset;
+}
+
+TEST(SyncPingLayout, sequenceThenTimeLeastSignificantByteFirst) {
+    uint8_t bytes[SYNC_PING_BYTES];
+    writeSyncPing(SyncPing{0xAB, 0x11223344}, bytes);
+    const uint8_t expected[SYNC_PING_BYTES] = {0xAB, 0x44, 0x33, 0x22, 0x11};
+    EXPECT_EQ(std::memcmp(bytes, expected, sizeof bytes), 0);
+    SyncPing back = readSyncPing(bytes);
+    EXPECT_EQ(back.sequence, 0xAB);
+    EXPECT_EQ(back.time, 0x11223344u);
+}
+
+struct SendPacing : ::testing::Test {
+    PeerLink saved;
+    WorldState savedWorld;
+    void SetUp() override {
+        saved = peerLink;
+        savedWorld = world;
+        resetWorld();
+        peerLink.active = true;
+        peerLink.socket = SOCKET_NONE;  // sends fail quietly
+        peerLink.packetsSent = peerLink.bytesSent = 0;
+        peerLink.sendRemainder = 0;
+    }
+    void TearDown() override {
+        peerLink = saved;
+        world = savedWorld;
+    }
+};
+
+TEST_F(SendPacing, aFortyBytePacketHoldsTheNextBackByItsLineCost) {
+    // One live shot and four fresh groups: 28 + 8 + 4 = 40 bytes.
+    world.rockGroupCount = 4;
+    for (int32_t i = 0; i < 16; ++i) world.rocks[i].size = 4;
+    world.bullets[3].life = 9;
+    peerLink.sendBudget = 2592;
+    peerLink.nextSendTime = localTime();
+    uint32_t start = localTime();
+    sendState();
+    EXPECT_EQ(peerLink.packetsSent, 1u);
+    EXPECT_EQ(peerLink.bytesSent, 40u);
+    EXPECT_EQ(peerLink.nextSendTime, start + 26u);  // (40 + 28) * 1000 / 2592
+    sendState();  // before that moment nothing goes out
+    EXPECT_EQ(peerLink.packetsSent, 1u);
+    headlessAdvanceClock(26);
+    sendState();
+    EXPECT_EQ(peerLink.packetsSent, 2u);
+}
+
+TEST_F(SendPacing, theTruncatedRemaindersAddUpInsteadOfExceedingTheBudget) {
+    world.rockGroupCount = 4;
+    for (int32_t i = 0; i < 16; ++i) world.rocks[i].size = 4;
+    world.bullets[0].life = 9;
+    peerLink.sendBudget = 2592;
+    peerLink.sendRemainder = 0;
+    peerLink.nextSendTime = localTime();
+    uint32_t start = localTime();
+    for (int32_t n = 0; n < 5; ++n) {
+        headlessAdvanceClock(peerLink.nextSendTime - localTime());
+        sendState();
+    }
+    EXPECT_EQ(peerLink.packetsSent, 5u);
+    // 26, 26, 26, 26, then 27 ms: 5 * 68 bytes take 131.17 ms at 2592 bytes per second.
+    EXPECT_EQ(peerLink.nextSendTime - start, 5u * 68u * 1000u / 2592u);
+}
+
+TEST_F(SendPacing, nothingIsSentOutsideNetworkPlay) {
+    peerLink.active = false;
+    peerLink.nextSendTime = 0;
+    sendState();
+    EXPECT_EQ(peerLink.packetsSent, 0u);
+}
+
+}  // namespace

@@ -1,0 +1,402 @@
+// Applying the peer's state packets: acceptance, remote ship and shots, replay, levels and the rock merge.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "net/packets.h"
+#include "net/peer.h"
+#include "platform/sockets.h"
+#include "shell/clock.h"
+#include "shell/keyboard.h"
+#include "sim/debris.h"
+#include "sim/collide.h"
+#include "sim/modes.h"
+#include "sim/rocks.h"
+#include "sim/ship.h"
+
+namespace {
+
+constexpr Tick NOW = 5000;
+constexpr uint32_t LEVEL = 4000;
+
+// Network play at tick NOW on a level of two groups begun at LEVEL: large
+// rocks in slots 0 and 4, their placeholders in 1..3 and 5..7.
+struct PacketMerge : ::testing::Test {
+    PeerLink savedLink;
+    Tick savedTick;
+    void SetUp() override {
+        savedLink = peerLink;
+        savedTick = tickCount;
+        prepare();
+    }
+    void prepare() {
+        resetWorld();
+        world.gameMode = MODE_PLAYING;
+        world.score[0] = 4321;
+        world.lives[0] = 2;
+        world.rockGroupCount = 2;
+        world.levelStartTick = LEVEL;
+        for (int32_t i = 0; i < 8; ++i) {
+            world.rocks[i] = Rock{100 * i, -100 * i, 4};
+            world.rockVelocity[i] = RockVelocity{i + 1, -(i + 2)};
+        }
+        tickCount = NOW;
+        peerLink.active = true;
+        peerLink.lastAcceptedTick = NOW - 100;
+        peerLink.packetsReceived = peerLink.bytesReceived = 0;
+    }
+    void TearDown() override {
+        peerLink = savedLink;
+        tickCount = savedTick;
+        resetWorld();
+    }
+
+    // The packet the peer would send for the same level, unchanged rocks.
+    StatePacket peerPacket(Tick tick) const {
+        StatePacket p{};
+        p.tick = tick;
+        p.groupCount = 2;
+        p.levelStart = LEVEL;
+        p.livesAndMode = 0;  // as lives[1] of a fresh world: no explosion
+        p.shownScore = 777;
+        p.shipX = 80;
+        p.shipZ = -16;
+        p.shipVx = 64;
+        p.shipVz = -32;
+        p.heading = 16384;
+        p.controls = 0;
+        for (int32_t i = 0; i < 8; ++i) p.rockCodes[i] = 3;
+        return p;
+    }
+
+    void deliver(const StatePacket& p) {
+        uint8_t bytes[MAX_STATE_PACKET_BYTES];
+        int32_t length = encodeStatePacket(p, bytes, sizeof bytes);
+        ASSERT_GT(length, 0);
+        takeStateDatagram(bytes, length);
+    }
+};
+
+TEST_F(PacketMerge, remoteShipAndShotsTakeThePacketsState) {
+    StatePacket p = peerPacket(NOW);
+    p.bulletMask = 0x05;
+    p.bullets[0] = PacketBullet{8, 16, 32, -64};
+    p.bullets[2] = PacketBullet{-8, 0, 0, 32};
+    world.bullets[9].life = 200;  // slot 8 + 1 is not in the mask: freed
+    deliver(p);
+    const Ship& s = world.ships[1];
+    EXPECT_EQ(s.x, 10.0f);
+    EXPECT_EQ(s.z, -2.0f);
+    EXPECT_EQ(s.vx, 2.0f);
+    EXPECT_EQ(s.vz, -1.0f);
+    EXPECT_EQ(s.heading, 16384);
+    EXPECT_EQ(world.score[1], 777u);
+    EXPECT_EQ(world.bullets[8].life, REMOTE_BULLET_LIFE);
+    EXPECT_EQ(world.bullets[8].x, 1.0f);
+    EXPECT_EQ(world.bullets[8].vz, -2.0f);
+    EXPECT_EQ(world.bullets[9].life, 0);
+    EXPECT_EQ(world.bullets[10].life, REMOTE_BULLET_LIFE);
+    EXPECT_EQ(world.bullets[10].x, -1.0f);
+    EXPECT_EQ(peerLink.lastAcceptedTick, NOW);
+}
+
+TEST_F(PacketMerge, aChangedLifeCountExplodesTheRemoteShipWhereItStood) {
+    world.ships[1].x = 1234.0f;
+    StatePacket p = peerPacket(NOW);
+    p.livesAndMode = 3 | PEER_IDLE;
+    deliver(p);
+    EXPECT_EQ(world.lives[1], 3u | PEER_IDLE);
+    EXPECT_EQ(world.wrecks[0].countdown, WRECK_TICKS);
+    EXPECT_EQ(world.ships[WRECK_SHIP_BASE].x, 1234.0f);
+    // The idle bit alone changing is no death.
+    p.tick += 1;
+    p.livesAndMode = 3;
+    world.wrecks[0].countdown = 0;
+    deliver(p);
+    EXPECT_EQ(world.wrecks[0].countdown, 0);
+}
+
+TEST_F(PacketMerge, theRemoteShipIsReplayedFromThePacketsTickToOurs) {
+    StatePacket p = peerPacket(NOW);
+    p.controls = THRUST;
+    p.bulletMask = 0x01;
+    p.bullets[0] = PacketBullet{0, 0, 320, 0};
+    deliver(p);
+    stepShip(1);
+    stepRemoteBullets();
+    stepShip(1);
+    stepRemoteBullets();
+    Ship expected = world.ships[1];
+    Bullet expectedShot = world.bullets[8];
+
+    p.tick = NOW - 2;
+    peerLink.lastAcceptedTick = 0;
+    deliver(p);
+    EXPECT_EQ(world.ships[1].x, expected.x);
+    EXPECT_EQ(world.ships[1].z, expected.z);
+    EXPECT_EQ(world.ships[1].vz, expected.vz);
+    EXPECT_EQ(world.bullets[8].x, expectedShot.x);
+    EXPECT_EQ(world.bullets[8].life, expectedShot.life);
+
+    p.tick = NOW + 50;  // ahead of us: taken as it is
+    deliver(p);
+    EXPECT_EQ(world.ships[1].x, 10.0f);
+    EXPECT_EQ(world.bullets[8].life, REMOTE_BULLET_LIFE);
+}
+
+TEST_F(PacketMerge, onlyPacketsNewerThanTheLastAcceptedOneTakeEffect) {
+    StatePacket p = peerPacket(NOW - 100);  // equal to lastAcceptedTick
+    p.shownScore = 1;
+    deliver(p);
+    p.tick = NOW - 101;  // older, arriving late
+    deliver(p);
+    EXPECT_EQ(world.score[1], 0u);
+    EXPECT_EQ(peerLink.lastAcceptedTick, NOW - 100);
+    EXPECT_EQ(peerLink.packetsReceived, 2u);  // dropped datagrams still count
+    p.tick = NOW - 99;
+    deliver(p);
+    EXPECT_EQ(world.score[1], 1u);
+}
+
+TEST_F(PacketMerge, droppedDatagramsChangeNothingButTheCounters) {
+    StatePacket p = peerPacket(NOW);
+    p.groupCount = 2;
+    p.rockCodes[0] = 2;
+    p.rockCodes[1] = 2;
+    p.bulletMask = 0x03;
+    p.levelStart = LEVEL + 1;
+    uint8_t bytes[MAX_STATE_PACKET_BYTES];
+    int32_t length = encodeStatePacket(p, bytes, sizeof bytes);
+    uint8_t tooManyGroups[MAX_STATE_PACKET_BYTES];
+    std::memcpy(tooManyGroups, bytes, length);
+    tooManyGroups[6] = 32;
+    uint8_t badTag[MAX_STATE_PACKET_BYTES];
+    std::memcpy(badTag, bytes, length);
+    badTag[0] = 0xCF;
+    struct Case {
+        const uint8_t* bytes;
+        int32_t length;
+    } cases[] = {
+        {bytes, 25}, {bytes, 26}, {bytes, 27}, {bytes, 28}, {bytes, 28 + 16}, {bytes, length - 1},
+        {tooManyGroups, MAX_STATE_PACKET_BYTES}, {badTag, length}, {bytes, 0},
+    };
+    static WorldState before;
+    before = world;
+    uint32_t count = 0;
+    uint32_t byteCount = 0;
+    for (const Case& c : cases) {
+        takeStateDatagram(c.bytes, c.length);
+        count += 1;
+        byteCount += static_cast<uint32_t>(c.length);
+        EXPECT_EQ(std::memcmp(&before, &world, sizeof world), 0) << c.length;
+        EXPECT_EQ(peerLink.lastAcceptedTick, NOW - 100) << c.length;
+    }
+    EXPECT_EQ(peerLink.packetsReceived, count);
+    EXPECT_EQ(peerLink.bytesReceived, byteCount);
+}
+
+TEST_F(PacketMerge, theSmallerSizeWinsSlotBySlot) {
+    // Slot 0 large split into medium 0 and 1; group 1: large rock still.
+    world.rocks[4].size = 2;
+    world.rocks[5].size = 2;
+    world.rocks[6].size = 0;
+    struct Case {
+        int32_t slot, localSize;
+        uint8_t code;
+        int32_t size;
+        bool moved;
+    } cases[] = {
+        {0, 4, 2, 2, true},   // split large to medium: size and position taken
+        {1, 4, 2, 2, true},   // the piece split off into the placeholder
+        {4, 2, 3, 2, false},  // a larger code changes nothing
+        {5, 2, 1, 1, true},   // medium to small
+        {6, 0, 1, 0, false},  // a gone rock stays gone
+        {7, 4, 0, 0, false},  // a placeholder the peer has as empty
+    };
+    StatePacket p = peerPacket(NOW - 3);
+    for (const Case& c : cases) {
+        world.rocks[c.slot].size = c.localSize;
+        p.rockCodes[c.slot] = c.code;
+        p.rockX[c.slot] = static_cast<int16_t>(-1000 - c.slot);
+        p.rockZ[c.slot] = static_cast<int16_t>(2000 + c.slot);
+    }
+    p.rockCodes[2] = 0;
+    p.rockCodes[3] = 0;
+    int32_t liveBefore = world.liveRockCount;
+    deliver(p);
+    for (const Case& c : cases) {
+        const Rock& r = world.rocks[c.slot];
+        EXPECT_EQ(r.size, c.size) << c.slot;
+        if (c.moved) {
+            // Three ticks of its own motion after the listed position.
+            EXPECT_EQ(r.x, -1000 - c.slot + 3 * rockVelocityX(c.slot)) << c.slot;
+            EXPECT_EQ(r.z, 2000 + c.slot + 3 * rockVelocityZ(c.slot)) << c.slot;
+        } else {
+            EXPECT_EQ(r.x, 100 * c.slot) << c.slot;
+        }
+    }
+    EXPECT_EQ(world.liveRockCount, liveBefore);
+    // Slots 2 and 3 were placeholders; coded empty they become free.
+    EXPECT_EQ(world.rocks[2].size, 0);
+}
+
+TEST_F(PacketMerge, slotsBeyondThePacketsGroupsAreLeftAlone) {
+    // Same level, but the peer describes one group where we have two.
+    StatePacket p = peerPacket(NOW);
+    p.groupCount = 1;
+    p.rockCodes[0] = 2;
+    p.rockCodes[1] = 2;
+    p.rockX[0] = p.rockZ[0] = 11;
+    p.rockX[1] = p.rockZ[1] = 22;
+    deliver(p);
+    EXPECT_EQ(world.rocks[0].size, 2);
+    EXPECT_EQ(world.rocks[1].size, 2);
+    for (int32_t i = 4; i < 8; ++i) {
+        EXPECT_EQ(world.rocks[i].size, 4) << i;
+        EXPECT_EQ(world.rocks[i].x, 100 * i) << i;
+    }
+}
+
+TEST_F(PacketMerge, aLevelClearedInsideATickIsAdoptedWhereThePeerHasIt) {
+    // The peer's last rock goes in tick NOW - 20; its next level is set up in
+    // that same tick and its rocks move from the tick after.
+    for (int32_t i = 0; i < MAX_ROCKS; ++i) world.rocks[i].size = 0;
+    tickCount = NOW - 20;
+    stepRocks();
+    for (tickCount = NOW - 19; tickCount < NOW; ++tickCount) stepRocks();
+    static WorldState peer;
+    peer = world;
+    ASSERT_EQ(peer.rockGroupCount, 3u);
+
+    prepare();
+    StatePacket p = peerPacket(NOW);
+    p.groupCount = static_cast<uint8_t>(peer.rockGroupCount);
+    p.levelStart = peer.levelStartTick;
+    for (int32_t i = 0; i < 12; ++i) p.rockCodes[i] = 3;
+    deliver(p);
+    for (int32_t i = 0; i < 12; ++i) {
+        EXPECT_EQ(world.rocks[i].x, peer.rocks[i].x) << i;
+        EXPECT_EQ(world.rocks[i].z, peer.rocks[i].z) << i;
+    }
+}
+
+TEST_F(PacketMerge, aPacketFromAnOlderLevelLeavesTheRocks) {
+    StatePacket p = peerPacket(NOW);
+    p.levelStart = LEVEL - 1;
+    p.rockCodes[0] = 0;
+    deliver(p);
+    EXPECT_EQ(world.rocks[0].size, 4);
+    EXPECT_EQ(world.levelStartTick, LEVEL);
+    EXPECT_EQ(world.score[1], 777u);  // the ship and score are still taken
+}
+
+TEST_F(PacketMerge, aNewerLevelIsAdoptedAndFourGroupsMeanANewGame) {
+    struct Case {
+        uint8_t groups;
+        uint32_t score, lives;
+    } cases[] = {{4, 0, 3}, {5, 4321, 2}};
+    for (const Case& c : cases) {
+        prepare();
+        StatePacket p = peerPacket(NOW);
+        p.groupCount = c.groups;
+        p.levelStart = NOW - 10;
+        for (int32_t i = 0; i < 4 * c.groups; ++i) p.rockCodes[i] = 3;
+        deliver(p);
+        EXPECT_EQ(world.rockGroupCount, c.groups);
+        EXPECT_EQ(world.levelStartTick, NOW - 10);
+        EXPECT_EQ(world.score[0], c.score);
+        EXPECT_EQ(world.lives[0], c.lives);
+        // The rocks were laid out from the level's seed and brought up to our tick.
+        static WorldState adopted;
+        adopted = world;
+        resetWorld();
+        world.gameMode = MODE_PLAYING;
+        world.rockGroupCount = c.groups;
+        world.levelStartTick = NOW - 10;
+        startLevel(c.groups, NOW - 10);
+        for (Tick t = NOW - 10; t < NOW; ++t) stepRocks();
+        for (int32_t i = 0; i < 4 * c.groups; ++i) {
+            EXPECT_EQ(adopted.rocks[i].x, world.rocks[i].x) << i;
+            EXPECT_EQ(adopted.rocks[i].size, world.rocks[i].size) << i;
+        }
+    }
+}
+
+}  // namespace
+
+namespace {
+
+uint32_t loopbackAddress(uint8_t last) {
+    uint32_t address = 0;
+    socketResolve(last == 1 ? "127.0.0.1" : "127.0.0.2", &address);
+    return address;
+}
+
+TEST_F(PacketMerge, onlyTheOpponentsAddressAndPortAreHeard) {
+    peerLink.active = false;
+    openPeerLink("127.0.0.1", 21200, "127.0.0.1", 21201);
+    ASSERT_TRUE(peerLink.active);
+    ASSERT_NE(peerLink.socket, SOCKET_NONE);
+    peerLink.lastAcceptedTick = 0;
+    peerLink.packetsReceived = peerLink.bytesReceived = 0;
+    int32_t opponent = socketOpenUdp(loopbackAddress(1), 21201);
+    int32_t otherPort = socketOpenUdp(loopbackAddress(1), 21202);
+    int32_t otherAddress = socketOpenUdp(loopbackAddress(2), 21201);
+    ASSERT_NE(opponent, SOCKET_NONE);
+    ASSERT_NE(otherPort, SOCKET_NONE);
+    ASSERT_NE(otherAddress, SOCKET_NONE);
+
+    StatePacket p = peerPacket(NOW);
+    p.shownScore = 31337;
+    uint8_t bytes[MAX_STATE_PACKET_BYTES];
+    int32_t length = encodeStatePacket(p, bytes, sizeof bytes);
+    socketSendTo(otherPort, bytes, length, loopbackAddress(1), 21200);
+    socketSendTo(otherAddress, bytes, length, loopbackAddress(1), 21200);
+    receiveStates();
+    EXPECT_EQ(peerLink.packetsReceived, 0u);
+    EXPECT_EQ(peerLink.bytesReceived, 0u);
+    EXPECT_EQ(world.score[1], 0u);
+    EXPECT_EQ(peerLink.lastAcceptedTick, 0u);
+
+    socketSendTo(opponent, bytes, length, loopbackAddress(1), 21200);
+    receiveStates();
+    EXPECT_EQ(peerLink.packetsReceived, 1u);
+    EXPECT_EQ(peerLink.bytesReceived, static_cast<uint32_t>(length));
+    EXPECT_EQ(world.score[1], 31337u);
+
+    // What this copy sends goes to the opponent's port.
+    peerLink.nextSendTime = 0;
+    peerLink.sendBudget = 2592;
+    sendState();
+    uint8_t got[RECEIVE_BUFFER_BYTES];
+    uint32_t from = 0;
+    uint16_t fromPort = 0;
+    int32_t n = socketReceiveFrom(opponent, got, sizeof got, &from, &fromPort);
+    EXPECT_EQ(n, static_cast<int32_t>(peerLink.bytesSent));
+    EXPECT_EQ(fromPort, 21200);
+
+    socketClose(opponent);
+    socketClose(otherPort);
+    socketClose(otherAddress);
+    closePeerLink();
+    EXPECT_FALSE(peerLink.active);
+}
+
+TEST_F(PacketMerge, portsAboveSixteenBitsUseTheirLowBitsOnTheWire) {
+    peerLink.active = false;
+    openPeerLink("127.0.0.1", 65536 + 21210, "127.0.0.1", 65536 + 21211);
+    EXPECT_EQ(peerLink.ownPort, 65536 + 21210);  // the leader choice sees the full value
+    int32_t opponent = socketOpenUdp(loopbackAddress(1), 21211);
+    ASSERT_NE(opponent, SOCKET_NONE);
+    peerLink.lastAcceptedTick = 0;
+    peerLink.packetsReceived = 0;
+    uint8_t bytes[MAX_STATE_PACKET_BYTES];
+    int32_t length = encodeStatePacket(peerPacket(NOW), bytes, sizeof bytes);
+    socketSendTo(opponent, bytes, length, loopbackAddress(1), 21210);
+    receiveStates();
+    EXPECT_EQ(peerLink.packetsReceived, 1u);
+    socketClose(opponent);
+    closePeerLink();
+}
+
+}  // namespace

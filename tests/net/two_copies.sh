@@ -1,0 +1,141 @@
+#!/usr/bin/env bash
+# Two copies of the game on loopback, directly or through the lossy relay.
+# Copy A starts a game with P, turns, thrusts and fires for a minute of game
+# time and then stops; copy B stays in its attract sequence and follows A's
+# levels. Checks: both end normally and hear each other, B adopts A's new
+# game, the rock fields agree again after A's firing stops, and each copy's
+# state packets plus 28 header bytes each stay within the send budget.
+#
+# usage: two_copies.sh HARNESS RELAY plain|lossy BASE_PORT BITS_PER_SECOND WORK_DIR
+set -u
+harness=$1
+relay=$2
+mode=$3
+base=$4
+bits=$5
+work=$6
+
+# Ticks count from the follower's start; the handshake (longer through the
+# relay) and the start-up take the first few seconds.
+start_press=960      # A holds P from here to start_release
+start_release=1020
+fly_from=1100
+fire_end=4940        # a minute of flying and firing; A's last key press
+end_tick=5700        # about 89 seconds of game time
+check_from=5200      # rock fields compared from here to the end
+copy_timeout=170     # seconds; no copy may hang the test
+
+mkdir -p "$work"
+rm -f "$work"/*.out "$work"/*.err
+
+# A: P starts the game; then a steady right turn, a thrust pulse every 320
+# ticks and a shot every 80 ticks until fire_end.
+keys="@$start_press-$start_release:P,@$fly_from-$fire_end:W"
+for ((t = fly_from + 20; t + 20 <= fire_end; t += 320)); do keys="$keys,@$t-$((t + 20)):O"; done
+for ((t = fly_from + 40; t + 3 <= fire_end; t += 80)); do keys="$keys,@$t-$((t + 3)):P"; done
+
+a_port=$base
+if [ "$mode" = lossy ]; then
+  # A follows (its opponent port is larger), B leads (its opponent port is smaller).
+  relay_a=$((base + 10))
+  relay_b=$((base + 11))
+  b_port=$((base + 20))
+  a_opponent=$relay_a
+  b_opponent=$relay_b
+  "$relay" --listen-a "$relay_a" --copy-a "$a_port" --listen-b "$relay_b" --copy-b "$b_port" \
+    --drop 20 --duplicate 5 --reorder 5 --seconds $((copy_timeout + 10)) --seed 7 >"$work/relay.out" 2>&1 &
+  relay_pid=$!
+  sleep 0.2
+else
+  b_port=$((base + 1))
+  a_opponent=$b_port
+  b_opponent=$a_port
+fi
+
+timeout "$copy_timeout" "$harness" --frame-ms 0 --stats --no-audio --until-tick "$end_tick" --keys "$keys" \
+  -- 127.0.0.1 "$a_port" 127.0.0.1 "$a_opponent" "$bits" >"$work/a.out" 2>"$work/a.err" &
+a_pid=$!
+timeout "$copy_timeout" "$harness" --frame-ms 0 --stats --no-audio --until-tick "$end_tick" \
+  -- 127.0.0.1 "$b_port" 127.0.0.1 "$b_opponent" "$bits" >"$work/b.out" 2>"$work/b.err" &
+b_pid=$!
+wait "$a_pid"
+a_status=$?
+wait "$b_pid"
+b_status=$?
+if [ "$mode" = lossy ]; then
+  kill "$relay_pid" 2>/dev/null
+  wait "$relay_pid" 2>/dev/null
+  cat "$work/relay.out"
+fi
+
+failed=0
+fail() {
+  echo "FAIL: $*"
+  failed=1
+}
+
+[ "$a_status" -eq 0 ] || fail "copy A ended with status $a_status"
+[ "$b_status" -eq 0 ] || fail "copy B ended with status $b_status"
+
+# field NAME LINE: the value of NAME=... in a stats line
+field() { sed -n "s/.* $1=\([^ ]*\).*/\1/p" <<<" $2"; }
+
+for copy in a b; do
+  last=$(tail -n 1 "$work/$copy.out")
+  [ "$(field status "$last")" = receiving ] || fail "copy $copy does not show receiving: $last"
+done
+
+grep -q ' mode=0 ' "$work/a.out" || fail "copy A never started a game"
+# B takes A's new game: a level of four groups begun after the P press.
+[ "$(sed -n 2p "$work/a.out" | sed -n 's/.* tick=\([0-9]*\).*/\1/p')" -lt "$start_press" ] ||
+  fail "copy A's first frame came after its start key"
+awk -v from="$start_release" '{ for (i = 1; i <= NF; i++) { split($i, kv, "="); v[kv[1]] = kv[2] } }
+     v["tick"] > from && v["tick"] < from + 400 && v["groups"] == 4 { found = 1 } END { exit !found }' \
+  "$work/b.out" || fail "copy B did not adopt copy A's new game"
+
+# Rock checksums at the ticks both copies printed, from check_from on.
+agreement=$(awk -v from="$check_from" '
+  { for (i = 1; i <= NF; i++) { split($i, kv, "="); v[kv[1]] = kv[2] } }
+  FNR == 1 { file++ }
+  v["tick"] >= from { if (file == 1) a[v["tick"]] = v["checksum"]; else b[v["tick"]] = v["checksum"] }
+  END {
+    n = 0; same = 0; longest = 0; apart = -1
+    for (t = from; t <= from + 100000; t++) {
+      if (!(t in a) || !(t in b)) continue
+      n++
+      if (a[t] == b[t]) { same++; apart = -1; continue }
+      if (apart < 0) apart = t
+      if (t - apart + 1 > longest) longest = t - apart + 1
+    }
+    printf "%d %d %d\n", n, same, longest
+  }' "$work/a.out" "$work/b.out")
+read -r common same longest <<<"$agreement"
+echo "rock checksums from tick $check_from: $same of $common common ticks agree; longest disagreement $longest ticks"
+[ "$common" -ge 100 ] || fail "only $common ticks printed by both copies"
+[ $((same * 2)) -ge "$common" ] || fail "rock fields disagree at most ticks"
+[ "$longest" -le 128 ] || fail "rock fields stayed apart for $longest ticks"
+
+# Line use: bytes of packets plus 28 each, per second of game time, from the
+# first line at or after fly_from to the last line.
+budget=$((bits * 90 / 1000))
+for copy in a b; do
+  first=$(awk '{ for (i = 1; i <= NF; i++) { split($i, kv, "="); v[kv[1]] = kv[2] } } v["tick"] >= '"$fly_from"' { print; exit }' "$work/$copy.out")
+  last=$(tail -n 1 "$work/$copy.out")
+  t0=$(field tick "$first"); t1=$(field tick "$last")
+  p0=$(field sent "$first"); p1=$(field sent "$last")
+  b0=$(field sentbytes "$first"); b1=$(field sentbytes "$last")
+  line_bytes=$(((b1 - b0) + 28 * (p1 - p0)))
+  packets=$((p1 - p0))
+  rate=$((line_bytes * 64 / (t1 - t0)))
+  # One packet of slack: the last one's line time reaches past the window.
+  slack=$((647 * 64 / (t1 - t0) + 1))
+  echo "copy $copy: $packets packets, $((b1 - b0)) bytes, $rate line bytes per second (budget $budget), mean $(((b1 - b0) / (packets > 0 ? packets : 1))) bytes"
+  [ "$rate" -le $((budget + slack)) ] || fail "copy $copy used $rate bytes per second, budget $budget"
+done
+
+if [ "$failed" -ne 0 ]; then
+  echo "--- a.err"; tail -n 20 "$work/a.err"
+  echo "--- b.err"; tail -n 20 "$work/b.err"
+  exit 1
+fi
+echo "two copies ($mode, $bits bps): all checks passed"
