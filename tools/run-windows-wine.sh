@@ -1,0 +1,36 @@
+#!/usr/bin/env bash
+# Runs zor.exe under Wine on a private Xvfb display: waits, types keys, takes a
+# screenshot, closes the window as a player would and reports the exit status.
+# Usage: tools/run-windows-wine.sh EXE OUT.png SECONDS [KEYS] [-- GAME ARGS]
+# Exits 0 when the game ended with its normal status 1; 77 when Wine is absent.
+set -u
+exe=$1; shot=$2; secs=$3; shift 3
+keys=""
+if [ $# -gt 0 ] && [ "$1" != "--" ]; then keys=$1; shift; fi
+[ "${1:-}" = "--" ] && shift
+command -v wine >/dev/null 2>&1 || { echo "wine is not installed (tools/install-wine.sh)"; exit 77; }
+export WINEDEBUG=-all WINEPREFIX=${WINEPREFIX:-/tmp/zor-wine-prefix}
+n=$((500 + RANDOM % 400))
+Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 & xp=$!
+export DISPLAY=":$n"
+for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
+openbox >/dev/null 2>&1 & wp=$!
+[ -d "$WINEPREFIX" ] || wineboot -i >/dev/null 2>&1
+wine "$exe" "$@" >/tmp/zor-wine.log 2>&1 & gp=$!
+sleep "$secs"
+win=$(xdotool search --class zor.exe 2>/dev/null | while read -r w; do
+  xwininfo -id "$w" 2>/dev/null | grep -q 'Map State: IsViewable' && echo "$w"; done | tail -n1)
+if [ -n "$keys" ] && [ -n "$win" ]; then
+  xdotool windowactivate --sync "$win" >/dev/null 2>&1
+  for k in $keys; do xdotool keydown --window "$win" "$k"; sleep 0.3; xdotool keyup --window "$win" "$k"; sleep 0.2; done
+  sleep 2
+fi
+xwd -root -silent | convert xwd:- "$shot"
+[ -n "$win" ] && xwininfo -id "$win" | awk '/Width:|Height:|Absolute upper-left/'
+if [ -n "$win" ]; then wmctrl -i -c "$win" 2>/dev/null || xdotool windowclose "$win"; fi
+rc=124
+for _ in $(seq 50); do kill -0 "$gp" 2>/dev/null || break; sleep 0.2; done
+if kill -0 "$gp" 2>/dev/null; then kill "$gp"; wineserver -k 2>/dev/null; else wait "$gp"; rc=$?; fi
+kill "$wp" "$xp" 2>/dev/null
+echo "zor.exe exit status: $rc"
+[ "$rc" -eq 1 ]
