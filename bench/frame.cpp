@@ -98,20 +98,8 @@ void crowdIntoView() {
 
 // Steps 5 to 8 of a frame, then the mask reset that presentation does.
 void drawFrame() {
-    placeShipTransform(0, viewerTransform, 0);
-    viewerTransform.t[1] += static_cast<float>(CAMERA_HEIGHT);
-    setCamera(viewerTransform);
-    clearDrawList();
-    resetShadeBands();
-    drawBullets(cameraTransform);
-    drawShip(1, cameraTransform);
-    drawWrecks(cameraTransform);
-    projectDebris(cameraTransform);
-    drawRocks(cameraTransform);
-    renderDrawList();
-    drawSky();
-    drawGround();
-    applyShadeBands();
+    buildScene();
+    drawScene();
     resetCoverageMask();
 }
 

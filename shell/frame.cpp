@@ -92,16 +92,8 @@ void endFrame() {
     presentFrame();
 }
 
-void runFrame() {
-    pollKeyboard();
-    world.ships[0].controls =
-        world.gameMode == MODE_PLAYING ? static_cast<uint8_t>(keyboardControls & 0xFF) : 0;
-    runCatchUp();
-    sendState();
-    receiveStates();
-    pumpAudio();
-
-    // Scene set-up: the eye rides on ship 0, CAMERA_HEIGHT above the ground.
+void buildScene() {
+    // The eye rides on ship 0, CAMERA_HEIGHT above the ground.
     placeShipTransform(0, viewerTransform, 0);
     viewerTransform.t[1] += static_cast<float>(CAMERA_HEIGHT);
     setCamera(viewerTransform);
@@ -113,9 +105,11 @@ void runFrame() {
     projectDebris(cameraTransform);
     drawRocks(cameraTransform);
     pumpAudio();
+}
 
-    // Drawing: nearest first through the coverage mask, then the planes into
-    // what is left, then the see-through bands on top.
+void drawScene() {
+    // Nearest first through the coverage mask, then the planes into what is
+    // left, then the see-through bands on top.
     renderDrawList();
     pumpAudio();
     drawSky();
@@ -124,7 +118,18 @@ void runFrame() {
     pumpAudio();
     applyShadeBands();
     pumpAudio();
+}
 
+void runFrame() {
+    pollKeyboard();
+    world.ships[0].controls =
+        world.gameMode == MODE_PLAYING ? static_cast<uint8_t>(keyboardControls & 0xFF) : 0;
+    runCatchUp();
+    sendState();
+    receiveStates();
+    pumpAudio();
+    buildScene();
+    drawScene();
     drawHud();
     drawText(255, statusText, 0.5f - static_cast<float>(textLength(statusText)) * 0.02f * 0.5f, 0.97f, 0.02f);
     updateStatusLine();

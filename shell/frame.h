@@ -12,5 +12,9 @@ int zorMain(const char* commandLine);
 bool createMainWindow();
 void windowProc(const WindowEvent& event);
 void runFrame();
+// Steps 5 to 7 of a frame: the camera on ship 0 and the draw list filled.
+void buildScene();
+// Step 8: the draw list, the sky, the ground and the shade bands drawn.
+void drawScene();
 void stepWorld();
 void endFrame();
