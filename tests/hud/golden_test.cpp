@@ -1,9 +1,5 @@
 // A golden picture of the display over a mid-grey frame, stored as a PNG a person can open.
 #include <gtest/gtest.h>
-#include <png.h>
-
-#include <cstdio>
-#include <cstdlib>
 
 #include "hud/hud.h"
 #include "hud/status.h"
@@ -13,34 +9,13 @@
 #include "shell/clock.h"
 #include "sim/modes.h"
 #include "sim/world.h"
+#include "tests/support/golden_png.h"
 
 using namespace hudtest;
 
 namespace {
 
 constexpr const char* GOLDEN = ZOR_SOURCE_DIR "/tests/hud/golden/hud_512x384.png";
-
-// Reads a grey PNG of exactly width x height into out; false if it is not one.
-bool readGreyPng(const char* path, int32_t width, int32_t height, uint8_t* out) {
-    FILE* f = std::fopen(path, "rb");
-    if (f == nullptr) return false;
-    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png_create_info_struct(png);
-    bool ok = false;
-    if (setjmp(png_jmpbuf(png)) == 0) {
-        png_init_io(png, f);
-        png_read_info(png, info);
-        if (png_get_image_width(png, info) == static_cast<png_uint_32>(width) &&
-            png_get_image_height(png, info) == static_cast<png_uint_32>(height) &&
-            png_get_color_type(png, info) == PNG_COLOR_TYPE_GRAY && png_get_bit_depth(png, info) == 8) {
-            for (int32_t y = 0; y < height; y++) png_read_row(png, out + y * width, nullptr);
-            ok = true;
-        }
-    }
-    png_destroy_read_struct(&png, &info, nullptr);
-    std::fclose(f);
-    return ok;
-}
 
 class HudGolden : public FrameFixture {
 protected:
@@ -97,16 +72,7 @@ TEST_F(HudGolden, NetworkGameOverMidGreyMatchesThePicture) {
     drawHud();
     drawText(255, statusText, 0.5f - static_cast<float>(textLength(statusText)) * 0.02f * 0.5f, 0.97f, 0.02f);
 
-    if (std::getenv("ZOR_UPDATE_GOLDEN") != nullptr) {
-        ASSERT_TRUE(writeFramePng(GOLDEN));
-    }
-    static uint8_t golden[512 * 384];
-    ASSERT_TRUE(readGreyPng(GOLDEN, 512, 384, golden)) << GOLDEN;
-    int32_t differing = 0;
-    for (int32_t y = 0; y < 384; y++)
-        for (int32_t x = 0; x < 512; x++) differing += golden[y * 512 + x] != greyOf(pixel(x, y));
-    if (differing != 0) writeFramePng("hud_512x384_actual.png");
-    EXPECT_EQ(differing, 0) << "see hud_512x384_actual.png in the test's working directory";
+    golden::expectMatchesGolden(GOLDEN, "hud_512x384.actual.png", testPixels, 512, 384);
 }
 
 }  // namespace

@@ -2,7 +2,6 @@
 // buffer, pixel access and a PNG writer for pictures a person can look at.
 #pragma once
 #include <gtest/gtest.h>
-#include <png.h>
 
 #include <cstdint>
 #include <cstdio>
@@ -48,40 +47,6 @@ inline bool untouchedBeyondFrame(uint8_t fill) {
     return true;
 }
 
-// Grey of a colour index at normal brightness.
-inline uint8_t greyOf(uint8_t index) {
-    if (index < RAMP_BASE) return 0;
-    if (index >= RAMP_TOP) return 255;
-    int32_t k = index - RAMP_BASE;
-    return static_cast<uint8_t>((k << 2) | (k >> 4));
-}
-
-// Writes the frame as a grey PNG, each pixel zoom x zoom; true on success.
-inline bool writeFramePng(const char* path, int32_t zoom = 1) {
-    FILE* f = std::fopen(path, "wb");
-    if (f == nullptr) return false;
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png_create_info_struct(png);
-    if (setjmp(png_jmpbuf(png))) {
-        png_destroy_write_struct(&png, &info);
-        std::fclose(f);
-        return false;
-    }
-    png_init_io(png, f);
-    int32_t w = frameBuffer.width * zoom, h = frameBuffer.height * zoom;
-    png_set_IHDR(png, info, w, h, 8, PNG_COLOR_TYPE_GRAY, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-                 PNG_FILTER_TYPE_DEFAULT);
-    png_write_info(png, info);
-    static uint8_t row[MAX_VIEW_WIDTH * 8];
-    for (int32_t y = 0; y < h; y++) {
-        for (int32_t x = 0; x < w && x < MAX_VIEW_WIDTH * 8; x++) row[x] = greyOf(pixel(x / zoom, y / zoom));
-        png_write_row(png, row);
-    }
-    png_write_end(png, nullptr);
-    png_destroy_write_struct(&png, &info);
-    std::fclose(f);
-    return true;
-}
 
 // Keeps the frame buffer as the game had it around each test.
 class FrameFixture : public ::testing::Test {

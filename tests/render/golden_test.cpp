@@ -3,12 +3,8 @@
 // game's grey palette, so a person can open them). ZOR_UPDATE_GOLDEN=1
 // rewrites the files; a mismatch writes <name>.actual.png beside the test.
 #include <gtest/gtest.h>
-#include <png.h>
 
-#include <cstdio>
-#include <cstdlib>
 #include <string>
-#include <vector>
 
 #include "content/assets.h"
 #include "render/lines.h"
@@ -16,82 +12,12 @@
 #include "render_fixture.h"
 #include "shell/clock.h"
 #include "sim/world.h"
+#include "tests/support/golden_png.h"
 
 namespace {
-// The palette at normal brightness: black band, grey ramp, white band.
-uint8_t greyOf(int32_t i) {
-    if (i < RAMP_BASE) return 0;
-    if (i >= RAMP_TOP) return 255;
-    int32_t k = i - RAMP_BASE;
-    return static_cast<uint8_t>((k << 2) | (k >> 4));
-}
-
-bool writePng(const std::string& path, const uint8_t* pixels, int32_t width, int32_t height) {
-    FILE* f = std::fopen(path.c_str(), "wb");
-    if (f == nullptr) return false;
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png_create_info_struct(png);
-    if (setjmp(png_jmpbuf(png))) {
-        png_destroy_write_struct(&png, &info);
-        std::fclose(f);
-        return false;
-    }
-    png_init_io(png, f);
-    png_set_IHDR(png, info, width, height, 8, PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-                 PNG_FILTER_TYPE_DEFAULT);
-    png_color palette[256];
-    for (int32_t i = 0; i < 256; i++) palette[i].red = palette[i].green = palette[i].blue = greyOf(i);
-    png_set_PLTE(png, info, palette, 256);
-    png_write_info(png, info);
-    for (int32_t y = 0; y < height; y++) png_write_row(png, const_cast<png_bytep>(pixels + y * width));
-    png_write_end(png, nullptr);
-    png_destroy_write_struct(&png, &info);
-    std::fclose(f);
-    return true;
-}
-
-// Reads the palette indices of an 8-bit palette PNG; false if it is not one.
-bool readPng(const std::string& path, std::vector<uint8_t>& pixels, int32_t& width, int32_t& height) {
-    FILE* f = std::fopen(path.c_str(), "rb");
-    if (f == nullptr) return false;
-    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png_create_info_struct(png);
-    if (setjmp(png_jmpbuf(png))) {
-        png_destroy_read_struct(&png, &info, nullptr);
-        std::fclose(f);
-        return false;
-    }
-    png_init_io(png, f);
-    png_read_info(png, info);
-    bool ok = png_get_color_type(png, info) == PNG_COLOR_TYPE_PALETTE && png_get_bit_depth(png, info) == 8;
-    if (ok) {
-        width = static_cast<int32_t>(png_get_image_width(png, info));
-        height = static_cast<int32_t>(png_get_image_height(png, info));
-        pixels.assign(static_cast<size_t>(width) * height, 0);
-        for (int32_t y = 0; y < height; y++) png_read_row(png, pixels.data() + static_cast<size_t>(y) * width, nullptr);
-    }
-    png_destroy_read_struct(&png, &info, nullptr);
-    std::fclose(f);
-    return ok;
-}
-
 void expectGolden(const std::string& name) {
-    const std::string path = std::string(ZOR_SOURCE_DIR) + "/tests/render/golden/" + name + ".png";
-    const int32_t w = frameBuffer.width, h = frameBuffer.height;
-    const char* update = std::getenv("ZOR_UPDATE_GOLDEN");
-    if (update != nullptr && std::string(update) == "1") {
-        ASSERT_TRUE(writePng(path, testPixels, w, h)) << path;
-        return;
-    }
-    std::vector<uint8_t> golden;
-    int32_t gw = 0, gh = 0;
-    ASSERT_TRUE(readPng(path, golden, gw, gh)) << "missing " << path << " (ZOR_UPDATE_GOLDEN=1 writes it)";
-    ASSERT_EQ(gw, w);
-    ASSERT_EQ(gh, h);
-    int32_t differing = 0;
-    for (int32_t i = 0; i < w * h; i++) differing += golden[i] != testPixels[i];
-    if (differing != 0) writePng(name + ".actual.png", testPixels, w, h);
-    EXPECT_EQ(differing, 0) << name << ": see " << name << ".actual.png";
+    golden::expectMatchesGolden(std::string(ZOR_SOURCE_DIR) + "/tests/render/golden/" + name + ".png",
+                                name + ".actual.png", testPixels, frameBuffer.width, frameBuffer.height);
 }
 
 // Synthetic textures with values on the grey ramp.
