@@ -61,7 +61,11 @@ bool appendViewPoint(float x, float y, float z, const ViewTransform& camera) {
     }
     float viewX = m[0] * x + m[1] * y + m[2] * z + camera.t[0];
     float viewY = m[3] * x + m[4] * y + m[5] * z + camera.t[1];
-    vertexPool[vertexCount] = projectPoint(viewX, viewY, viewZ);
+    // Shots and debris project as halfWidth * (X / Z + 1), halfHeight * (1 - Y / Z).
+    ProjectedVertex p = projectPoint(viewX, viewY, viewZ);
+    p.sx = frameBuffer.halfWidth * (viewX / viewZ + 1.0f);
+    p.sy = frameBuffer.halfHeight * (1.0f - viewY / viewZ);
+    vertexPool[vertexCount] = p;
     vertexCount++;
     return true;
 }
