@@ -8,14 +8,7 @@ exe=$1; shot=$2; secs=$3; shift 3
 keys=""
 if [ $# -gt 0 ] && [ "$1" != "--" ]; then keys=$1; shift; fi
 [ "${1:-}" = "--" ] && shift
-command -v wine >/dev/null 2>&1 || { echo "wine is not installed (tools/install-wine.sh)"; exit 77; }
-export WINEDEBUG=-all WINEPREFIX=${WINEPREFIX:-/tmp/zor-wine-prefix}
-n=$((500 + RANDOM % 400))
-Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 & xp=$!
-export DISPLAY=":$n"
-for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
-openbox >/dev/null 2>&1 & wp=$!
-[ -d "$WINEPREFIX" ] || wineboot -i >/dev/null 2>&1
+. "$(dirname "${BASH_SOURCE[0]}")/wine-display.sh"
 wine "$exe" "$@" >/tmp/zor-wine.log 2>&1 & gp=$!
 sleep "$secs"
 win=$(xdotool search --class zor.exe 2>/dev/null | while read -r w; do

@@ -7,14 +7,7 @@
 set -u
 exe=$1; headless=$2; out=$3
 mkdir -p "$out"
-command -v wine >/dev/null 2>&1 || { echo "wine is not installed (tools/install-wine.sh)"; exit 77; }
-export WINEDEBUG=-all WINEPREFIX=${WINEPREFIX:-/tmp/zor-wine-prefix}
-n=$((500 + RANDOM % 400))
-Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 & xp=$!
-export DISPLAY=":$n"
-for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
-openbox >/dev/null 2>&1 & wp=$!
-[ -d "$WINEPREFIX" ] || wineboot -i >/dev/null 2>&1
+. "$(dirname "${BASH_SOURCE[0]}")/wine-display.sh"
 
 wine "$exe" 127.0.0.1 5311 127.0.0.1 5310 28800 >"$out/wine.log" 2>&1 & gp=$!
 # The connection notice: answer it as a player would.
