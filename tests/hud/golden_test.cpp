@@ -17,27 +17,7 @@ namespace {
 
 constexpr const char* GOLDEN = ZOR_SOURCE_DIR "/tests/hud/golden/hud_512x384.png";
 
-class HudGolden : public FrameFixture {
-protected:
-    void SetUp() override {
-        FrameFixture::SetUp();
-        savedWorld = world;
-        savedViewer = viewerTransform;
-        savedLink = peerLink;
-        savedTicksDue = ticksDue;
-    }
-    void TearDown() override {
-        world = savedWorld;
-        viewerTransform = savedViewer;
-        peerLink = savedLink;
-        ticksDue = savedTicksDue;
-        FrameFixture::TearDown();
-    }
-    WorldState savedWorld{};
-    ViewTransform savedViewer{};
-    PeerLink savedLink{};
-    Tick savedTicksDue = 0;
-};
+using HudGolden = GameStateFixture;
 
 // A network game in progress: rocks of every size around ship 0, a few shots, the peer ahead.
 void setUpScene() {

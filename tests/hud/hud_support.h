@@ -7,7 +7,11 @@
 #include <cstdio>
 #include <cstring>
 
+#include "net/peer.h"
+#include "render/camera.h"
 #include "render/framebuffer.h"
+#include "shell/clock.h"
+#include "sim/world.h"
 
 namespace hudtest {
 
@@ -54,6 +58,29 @@ protected:
     void SetUp() override { saved = frameBuffer; }
     void TearDown() override { frameBuffer = saved; }
     FrameBuffer saved{};
+};
+
+// Also keeps the world, the viewer, the link and the clock the display reads.
+class GameStateFixture : public FrameFixture {
+protected:
+    void SetUp() override {
+        FrameFixture::SetUp();
+        savedWorld = world;
+        savedViewer = viewerTransform;
+        savedLink = peerLink;
+        savedTicksDue = ticksDue;
+    }
+    void TearDown() override {
+        world = savedWorld;
+        viewerTransform = savedViewer;
+        peerLink = savedLink;
+        ticksDue = savedTicksDue;
+        FrameFixture::TearDown();
+    }
+    WorldState savedWorld{};
+    ViewTransform savedViewer{};
+    PeerLink savedLink{};
+    Tick savedTicksDue = 0;
 };
 
 }  // namespace hudtest

@@ -15,27 +15,16 @@ using namespace hudtest;
 
 namespace {
 
-class HudFrame : public FrameFixture {
+class HudFrame : public GameStateFixture {
 protected:
     void SetUp() override {
-        FrameFixture::SetUp();
-        savedWorld = world;
-        savedViewer = viewerTransform;
-        savedLink = peerLink;
-        savedTicksDue = ticksDue;
+        GameStateFixture::SetUp();
         resetWorld();
         peerLink.active = false;
         ticksDue = 0;  // rocks show without spin
         placeViewer(0.0f, 0.0f);
         world.ships[1].x = 4096.0f;  // off the radar unless a test moves it
         world.ships[1].z = 4096.0f;
-    }
-    void TearDown() override {
-        world = savedWorld;
-        viewerTransform = savedViewer;
-        peerLink = savedLink;
-        ticksDue = savedTicksDue;
-        FrameFixture::TearDown();
     }
     // Ship 0 and the eye at (x, z), heading 0 (looking along +z).
     static void placeViewer(float x, float z) {
@@ -47,10 +36,6 @@ protected:
         world.rocks[slot] = {x, z, size};
         world.rockGroupCount = 32;
     }
-    WorldState savedWorld{};
-    ViewTransform savedViewer{};
-    PeerLink savedLink{};
-    Tick savedTicksDue = 0;
 };
 
 // Bounding box and values of the pixels that differ from the fill.
