@@ -42,8 +42,6 @@ def find_chromium():
 
 
 class Quiet(http.server.SimpleHTTPRequestHandler):
-    extensions_map = {**http.server.SimpleHTTPRequestHandler.extensions_map, ".wasm": "application/wasm"}
-
     def log_message(self, *args):
         pass
 
@@ -242,6 +240,24 @@ def run(page_dir, out_dir):
             raise Failure("the game ended while turning")
         if browser.evaluate("window.scrollY") != 0:
             raise Failure("the page scrolled")
+
+        # A hidden tab counts as a minimised window: no frame and no tick runs,
+        # and on return the game clock has gone on by the time away.
+        browser.evaluate("""(() => {
+            Object.defineProperty(document, 'hidden', {configurable: true, get: () => true});
+            document.dispatchEvent(new Event('visibilitychange')); })()""")
+        time.sleep(0.3)
+        hidden_tick, hidden_frames = browser.evaluate("[Module._zorPageTickCount(), Module.framesPresented]")
+        time.sleep(2.0)
+        if browser.evaluate("[Module._zorPageTickCount(), Module.framesPresented]") != [hidden_tick, hidden_frames]:
+            raise Failure("frames or ticks ran while the tab was hidden")
+        browser.evaluate("""(() => {
+            Object.defineProperty(document, 'hidden', {configurable: true, get: () => false});
+            document.dispatchEvent(new Event('visibilitychange')); })()""")
+        wait_for(browser, "frames after the tab came back", "Module.framesPresented > %d" % (hidden_frames + 5), 10)
+        resumed = tick(browser)
+        if resumed < hidden_tick + 2 * TICKS_PER_SECOND:
+            raise Failure("the clock did not go on while hidden (tick %d before, %d after)" % (hidden_tick, resumed))
 
         # The canvas follows the page, within 300 x 300 to 1024 x 768.
         sizes = []
