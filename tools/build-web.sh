@@ -31,16 +31,8 @@ fi
 # elsewhere does not look there by itself.
 if ! node -e 'require("acorn")' >/dev/null 2>&1; then
   acorn=$(dpkg -L node-acorn 2>/dev/null | grep '/acorn/package.json$' | head -n 1 || true)
-  [ -n "$acorn" ] && export NODE_PATH="$(dirname "$(dirname "$acorn")")${NODE_PATH:+:$NODE_PATH}"
+  if [ -n "$acorn" ]; then export NODE_PATH="$(dirname "$(dirname "$acorn")")${NODE_PATH:+:$NODE_PATH}"; fi
 fi
-# The compiler's library cache must be writable; the system one is only for root.
-cache=$(dirname "$(readlink -f "$(command -v emcc)")")/cache
-if [ -z "${EM_CACHE:-}" ] && [ -d /usr/share/emscripten/cache ]; then cache=/usr/share/emscripten/cache; fi
-if [ -z "${EM_CACHE:-}" ] && [ ! -w "$cache" ]; then
-  export EM_CACHE="$build/emscripten-cache"
-  if [ ! -d "$EM_CACHE" ] && [ -d "$cache" ]; then mkdir -p "$build" && cp -r "$cache" "$EM_CACHE"; fi
-fi
-
 assetc=${ZOR_ASSET_COMPILER:-}
 if [ -z "$assetc" ]; then
   native="$build/native-tools"

@@ -118,8 +118,8 @@ mergeInto(LibraryManager.library, {
     ZOR.minHeight = minHeight;
     ZOR.maxWidth = maxWidth;
     ZOR.maxHeight = maxHeight;
-    ZOR.events = [];
     ZOR.fit();
+    ZOR.events = [];
     ZOR.push(1, 0);  // a new window reports its size and activation at once
     ZOR.active = document.hasFocus();
     ZOR.push(2, ZOR.active ? 1 : 0);
