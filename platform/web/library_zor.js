@@ -12,7 +12,7 @@ mergeInto(LibraryManager.library, {
     image: null,
     active: false,
     keyCodes: {},            // KeyboardEvent.code -> the game's key code
-    held: new Uint8Array(256),
+    held: null,              // 256 entries, 1 while the key is down
     listeners: [],
 
     // Web Audio: the context is made at the first key press (browsers start
@@ -44,7 +44,7 @@ mergeInto(LibraryManager.library, {
     },
 
     setActive: function(active) {
-      if (!active) ZOR.held.fill(0);  // key-ups are not seen without the focus
+      if (!active && ZOR.held !== null) ZOR.held.fill(0);  // key-ups are not seen without the focus
       if (active === ZOR.active) return;
       ZOR.active = active;
       ZOR.push(2, active ? 1 : 0);
@@ -62,7 +62,7 @@ mergeInto(LibraryManager.library, {
         ZOR.setActive(true);
         ZOR.startAudio();
       }
-      if (code === undefined) return;
+      if (code === undefined || ZOR.held === null) return;
       ZOR.held[code] = down ? 1 : 0;
       // The game's keys do not scroll the page or open browser functions;
       // shortcuts with modifiers stay the browser's.
@@ -118,6 +118,7 @@ mergeInto(LibraryManager.library, {
     ZOR.minHeight = minHeight;
     ZOR.maxWidth = maxWidth;
     ZOR.maxHeight = maxHeight;
+    ZOR.held = new Uint8Array(256);
     ZOR.fit();
     ZOR.events = [];
     ZOR.push(1, 0);  // a new window reports its size and activation at once
@@ -172,12 +173,12 @@ mergeInto(LibraryManager.library, {
     ZOR.context = null;
     ZOR.image = null;
     ZOR.events = [];
-    ZOR.held.fill(0);
+    ZOR.held = null;
   },
 
   zorWebKeyHeld__deps: ['$ZOR'],
   zorWebKeyHeld: function(keyCode) {
-    return ZOR.canvas !== null && keyCode >= 0 && keyCode < 256 ? ZOR.held[keyCode] : 0;
+    return ZOR.held !== null && keyCode >= 0 && keyCode < 256 ? ZOR.held[keyCode] : 0;
   },
 
   zorWebWaveOpen__deps: ['$ZOR'],

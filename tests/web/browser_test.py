@@ -241,6 +241,17 @@ def run(page_dir, out_dir):
         if browser.evaluate("window.scrollY") != 0:
             raise Failure("the page scrolled")
 
+        # Keys count only while the page has the focus: one held when the focus
+        # goes is let go, since its release will not be heard.
+        browser.key("O", True)
+        if browser.evaluate("ZOR.held[79]") != 1:
+            raise Failure("a held key is not in the key table")
+        browser.evaluate("window.dispatchEvent(new Event('blur'))")
+        if browser.evaluate("ZOR.held[79]") != 0:
+            raise Failure("a key stays held after the page lost the focus")
+        browser.evaluate("window.dispatchEvent(new Event('focus'))")
+        browser.key("O", False)
+
         # A hidden tab counts as a minimised window: no frame and no tick runs,
         # and on return the game clock has gone on by the time away.
         browser.evaluate("""(() => {
