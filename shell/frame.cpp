@@ -139,7 +139,7 @@ void runFrame() {
     endFrame();
 }
 
-int zorMain(const char* commandLine) {
+int zorStart(const char* commandLine) {
     decodeTextures();
     parseCommandLine(commandLine != nullptr ? commandLine : "");
     decodeSamples();
@@ -155,24 +155,35 @@ int zorMain(const char* commandLine) {
     generateRockShapes();
     startGame();
     fadeTo(0x800000, 0x10000, 0);
-
     quitRequested = false;
-    while (!quitRequested) {
-        WindowEvent event;
-        if (windowNextEvent(&event)) {
-            windowProc(event);
-            continue;  // every waiting event before the next frame
-        }
-        if (framesRunning != 0) {
-            runFrame();
-        } else {
-            windowWaitEvent(MINIMISED_WAIT_MS);
-        }
-    }
+    return 0;
+}
 
+bool mainLoopPass() {
+    WindowEvent event;
+    // Every waiting event before the next frame.
+    while (!quitRequested && windowNextEvent(&event)) windowProc(event);
+    if (quitRequested) return false;
+    if (framesRunning != 0) {
+        runFrame();
+    } else {
+        windowWaitEvent(MINIMISED_WAIT_MS);
+    }
+    return true;
+}
+
+int zorStop() {
     closeFrameBuffer();
     closeAudio();
     closePeerLink();
     windowDestroy();
     return 1;
+}
+
+int zorMain(const char* commandLine) {
+    int status = zorStart(commandLine);
+    if (status != 0) return status;
+    while (mainLoopPass()) {
+    }
+    return zorStop();
 }

@@ -5,7 +5,9 @@
 // stats line and shots, then what the script wants from frame F + 1 on (keys,
 // client size); a minimise given for frame F starts right after it. With
 // --frames N the window is closed after frame N - 1, as a player would.
+#ifndef ZOR_HARNESS_NO_PNG
 #include <png.h>
+#endif
 
 #include <cstdio>
 #include <cstdlib>
@@ -179,6 +181,13 @@ bool parseOptions(int argc, char** argv) {
     return true;
 }
 
+#ifdef ZOR_HARNESS_NO_PNG
+// Built without libpng (the Node.js harness): pictures cannot be written.
+bool writePng(const char* path, const uint8_t*, int32_t, int32_t) {
+    std::fprintf(stderr, "zor-headless: built without PNG support, %s not written\n", path);
+    return false;
+}
+#else
 bool writePng(const char* path, const uint8_t* rgb, int32_t width, int32_t height) {
     FILE* file = std::fopen(path, "wb");
     if (file == nullptr) return false;
@@ -198,6 +207,7 @@ bool writePng(const char* path, const uint8_t* rgb, int32_t width, int32_t heigh
     if (std::fclose(file) != 0) written = false;
     return written;
 }
+#endif
 
 void reportWrite(const char* path, bool written) {
     if (written) return;

@@ -1,0 +1,41 @@
+// Entry point of the web page: start-up at once, then one pass of the main
+// loop per animation frame, called back by the browser.
+#include <emscripten.h>
+
+#include "shell/clock.h"
+#include "shell/frame.h"
+#include "sim/world.h"
+
+namespace {
+
+double busyMs;  // time spent inside the loop's passes
+uint32_t passes;
+
+void onAnimationFrame() {
+    double start = emscripten_get_now();
+    bool running = mainLoopPass();
+    busyMs += emscripten_get_now() - start;
+    passes++;
+    if (running) return;
+    emscripten_cancel_main_loop();
+    zorStop();
+}
+
+}  // namespace
+
+// What the page's own test reads: the mode, the ticks run, and the passes of
+// the loop with the milliseconds spent in them (running and presenting frames).
+extern "C" {
+EMSCRIPTEN_KEEPALIVE int32_t zorPageGameMode() { return world.gameMode; }
+EMSCRIPTEN_KEEPALIVE uint32_t zorPageTickCount() { return tickCount; }
+EMSCRIPTEN_KEEPALIVE uint32_t zorPagePasses() { return passes; }
+EMSCRIPTEN_KEEPALIVE double zorPageBusyMs() { return busyMs; }
+}
+
+int main() {
+    int status = zorStart("");
+    if (status != 0) return status;
+    // 0 frames per second: the browser's animation frames set the pace.
+    emscripten_set_main_loop(onAnimationFrame, 0, 0);
+    return 0;
+}

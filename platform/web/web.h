@@ -1,0 +1,29 @@
+// The browser functions of the web backend (library_zor.js), as the service
+// files call them (not for the game).
+#pragma once
+#include <cstdint>
+
+extern "C" {
+// Window: the page's canvas, its events and the presentation of RGBA pixels.
+int32_t zorWebWindowCreate(int32_t minWidth, int32_t minHeight, int32_t maxWidth, int32_t maxHeight);
+// Event kinds as the page reports them.
+enum WebEventKind : int32_t { WEB_EVENT_SIZE = 1, WEB_EVENT_FOCUS = 2, WEB_EVENT_HIDDEN = 3, WEB_EVENT_SHOWN = 4 };
+int32_t zorWebNextEvent(int32_t* kind, int32_t* value);
+void zorWebCanvasSize(int32_t* width, int32_t* height);
+void zorWebPresent(const uint8_t* rgba, int32_t width, int32_t height);
+void zorWebWindowDestroy();
+
+// Keys: KeyboardEvent.code names bound to the game's key codes, and the table of held keys.
+void zorWebBindKey(const char* code, int32_t keyCode);
+int32_t zorWebKeyHeld(int32_t keyCode);
+
+// Web Audio output of the two wave buffers.
+int32_t zorWebWaveOpen();
+int32_t zorWebWaveDone(int32_t index);
+void zorWebWaveWrite(int32_t index, const uint8_t* bytes, int32_t count, int32_t sampleRate);
+void zorWebWaveReset();
+void zorWebWaveClose();
+}
+
+// True between windowCreate and windowDestroy.
+extern bool webWindowExists;

@@ -1,0 +1,16 @@
+# Where Emscripten is installed, the harness is also built for Node.js and
+# must print exactly what the native harness prints (tools/build-web.sh).
+find_program(ZOR_EMCC emcc)
+find_program(ZOR_NODE node)
+if(ZOR_EMCC AND ZOR_NODE AND TARGET zor-assetc)
+  set(ZOR_WEB_HARNESS_BUILD ${CMAKE_BINARY_DIR}/web-harness)
+  add_custom_target(zor_web_harness ALL
+    COMMAND ${CMAKE_COMMAND} -E env ZOR_ASSET_COMPILER=$<TARGET_FILE:zor-assetc>
+            bash ${CMAKE_SOURCE_DIR}/tools/build-web.sh --harness ${ZOR_WEB_HARNESS_BUILD}
+    DEPENDS zor-assetc
+    COMMENT "Building the harness for Node.js"
+    VERBATIM)
+  add_test(NAME web_harness_matches_native
+           COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/stats_match.sh $<TARGET_FILE:zor-headless>
+                   ${ZOR_WEB_HARNESS_BUILD}/platform/web/zor-headless.js)
+endif()
