@@ -13,7 +13,7 @@
 #include "render/planes.h"
 #include "render/spans.h"
 #include "shell/clock.h"
-#include "sim/world.h"
+#include "core/world.h"
 
 namespace {
 uint8_t benchPixels[MAX_VIEW_WIDTH * MAX_VIEW_HEIGHT];

@@ -5,9 +5,9 @@
 #include "render/drawlist.h"
 #include "render/framebuffer.h"
 #include "render/lines.h"
-#include "shell/clock.h"
-#include "shell/keyboard.h"
-#include "sim/world.h"
+#include "core/clock.h"
+#include "core/controls.h"
+#include "core/world.h"
 
 int32_t liveBulletCount;
 

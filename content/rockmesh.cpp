@@ -6,7 +6,7 @@
 #include "render/drawlist.h"
 #include "render/framebuffer.h"
 #include "sim/rocks.h"
-#include "sim/world.h"
+#include "core/world.h"
 
 namespace {
 

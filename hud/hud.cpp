@@ -5,9 +5,8 @@
 #include "render/camera.h"
 #include "render/framebuffer.h"
 #include "render/spans.h"
-#include "sim/modes.h"
 #include "sim/rocks.h"
-#include "sim/world.h"
+#include "core/world.h"
 
 extern const SegmentGlyph OPPONENT_LABEL[4] = {0x7C, 0xFC, 0x2F, 0};
 // Z as the segment-display two, O as the full frame, R as the small r

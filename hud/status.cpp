@@ -4,9 +4,9 @@
 #include "content/objects.h"
 #include "net/peer.h"
 #include "platform/keys.h"
-#include "shell/clock.h"
+#include "core/clock.h"
 #include "sim/rocks.h"
-#include "sim/world.h"
+#include "core/world.h"
 
 extern const SegmentGlyph STATUS_SINGLE[5] = {0x7D, 0x08, 0x4F, 0x76, 0};
 extern const SegmentGlyph STATUS_WAITING[16] = {0x2D, 0x7D, 0x7C, 0x7C, 0x2F, 0x2D, 0x84, 0x80,

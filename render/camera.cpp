@@ -2,8 +2,8 @@
 #include "render/camera.h"
 
 #include "render/framebuffer.h"
-#include "shell/clock.h"
-#include "sim/world.h"
+#include "core/clock.h"
+#include "core/world.h"
 
 ProjectedVertex vertexPool[VERTEX_POOL_SIZE];
 int32_t vertexCount;

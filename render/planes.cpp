@@ -5,15 +5,15 @@
 
 #include <cstdint>
 
-#include "content/assets.h"
+#include "core/embedded.h"
 #include "render/camera.h"
 #include "render/coverage.h"
 #include "render/drawlist.h"
 #include "render/fixedpoint.h"
 #include "render/framebuffer.h"
 #include "render/spans.h"
-#include "shell/clock.h"
-#include "sim/world.h"
+#include "core/clock.h"
+#include "core/world.h"
 
 namespace {
 struct PlaneParams {

@@ -27,7 +27,7 @@
 #include "sim/debris.h"
 #include "sim/rocks.h"
 #include "sim/ship.h"
-#include "sim/world.h"
+#include "core/world.h"
 #include "sound/mixer.h"
 
 int32_t framesRunning = 1;
@@ -66,7 +66,7 @@ void windowProc(const WindowEvent& event) {
 void stepWorld() {
     if (world.gameMode != MODE_PLAYING) {
         pilotTick(0, 0);
-        if (peerLink.active) {
+        if (networkPlay) {
             stepShip(1);
         } else {
             pilotTick(1, 1);
@@ -74,7 +74,7 @@ void stepWorld() {
     } else {
         setLoopVolume(0);
         stepShip(0);
-        if (peerLink.active) {
+        if (networkPlay) {
             stepShip(1);
         } else {
             pilotTick(1, 0);

@@ -1,13 +1,12 @@
 // Collisions of shots, ships and rocks; deaths, respawns and shot motion.
 #include "sim/collide.h"
 
-#include "net/peer.h"
 #include "render/framebuffer.h"
 #include "sim/debris.h"
 #include "sim/modes.h"
 #include "sim/random.h"
 #include "sim/rocks.h"
-#include "sim/world.h"
+#include "core/world.h"
 
 namespace {
 // respawnShip's search is bounded. Every try draws heading, x and z, in that
@@ -126,7 +125,7 @@ void shipDestroyed(int32_t a) {
                 world.gameMode = MODE_GAME_OVER;
                 // While the peer still plays, this ship stays where it died and
                 // the computer pilot flies it on in the peer's world.
-                if (peerLink.active && (world.lives[1] & PEER_IDLE) == 0) return;
+                if (networkPlay && (world.lives[1] & PEER_IDLE) == 0) return;
                 startGame();
                 return;
             }
@@ -172,7 +171,7 @@ void respawnShip(int32_t a, int32_t d) {
 
 void resetShips() {
     for (Bullet& b : world.bullets) b.life = 0;
-    int32_t ships = peerLink.active ? 1 : MAX_SHIPS;
+    int32_t ships = networkPlay ? 1 : MAX_SHIPS;
     for (int32_t i = 0; i < ships; i++) {
         Ship& s = world.ships[i];
         s.x = s.z = s.vx = s.vz = 0.0f;
@@ -199,7 +198,7 @@ void stepBullet(int32_t j) {
     b.z += b.vz;
     b.life = static_cast<uint8_t>(b.life - 1);
     // In network play the peer's shots move here but break rocks only there.
-    if (!peerLink.active || j < BULLETS_PER_PLAYER) bulletHitsRock(j);
+    if (!networkPlay || j < BULLETS_PER_PLAYER) bulletHitsRock(j);
 }
 
 void stepBullets() {

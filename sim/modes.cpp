@@ -2,15 +2,15 @@
 // with its start keys and layout choice, and the set-up of a game.
 #include "sim/modes.h"
 
-#include "content/assets.h"
+#include "core/embedded.h"
 #include "content/title.h"
 #include "render/framebuffer.h"
-#include "shell/clock.h"
-#include "shell/keyboard.h"
+#include "core/clock.h"
+#include "core/controls.h"
 #include "sim/collide.h"
 #include "sim/debris.h"
 #include "sim/rocks.h"
-#include "sim/world.h"
+#include "core/world.h"
 #include "sound/events.h"
 
 uint32_t modeTimer;

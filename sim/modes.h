@@ -2,15 +2,7 @@
 #pragma once
 #include <cstdint>
 
-enum GameMode : int32_t {
-    MODE_PLAYING = 0,
-    MODE_GAME_OVER = 1,
-    MODE_WHITE_HOLD = 5,
-    MODE_TUNE = 10,
-    MODE_RELEASE_WAIT = 20,
-    MODE_TITLE = 30,
-    MODE_STARTING = 40,
-};
+#include "core/world.h"
 
 extern uint32_t modeTimer;
 

@@ -2,11 +2,11 @@
 // target lies on the path a shot fired now would take.
 #include "sim/pilot.h"
 
-#include "shell/keyboard.h"
+#include "core/controls.h"
 #include "sim/random.h"
 #include "sim/rocks.h"
 #include "sim/ship.h"
-#include "sim/world.h"
+#include "core/world.h"
 
 PilotState pilotState;
 

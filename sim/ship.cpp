@@ -7,14 +7,13 @@
 // Everything else is f32, so every build computes the same bits.
 #include "sim/ship.h"
 
-#include "net/peer.h"
 #include "render/framebuffer.h"
-#include "shell/keyboard.h"
+#include "core/controls.h"
 #include "sim/collide.h"
 #include "sim/modes.h"
 #include "sim/random.h"
 #include "sim/rocks.h"
-#include "sim/world.h"
+#include "core/world.h"
 #include "sound/events.h"
 
 namespace {
@@ -125,7 +124,7 @@ void tryHyperspace(int32_t a) {
 void stepShip(int32_t a) {
     Ship& s = world.ships[a];
     // In network play the peer judges its own ship's shots, jumps and hits.
-    bool judged = !peerLink.active || a == 0;
+    bool judged = !networkPlay || a == 0;
     if (judged) {
         tryFire(a);
         tryHyperspace(a);

@@ -3,9 +3,8 @@
 
 #include <cmath>
 
-#include "content/assets.h"
-#include "sim/modes.h"
-#include "sim/world.h"
+#include "core/embedded.h"
+#include "core/world.h"
 #include "sound/mixer.h"
 
 static_assert(SOUND_SAMPLE_COUNT == SAMPLE_COUNT, "one sample per sound id");

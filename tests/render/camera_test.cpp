@@ -6,7 +6,7 @@
 
 #include "render_fixture.h"
 #include "shell/clock.h"
-#include "sim/world.h"
+#include "core/world.h"
 
 namespace {
 class CameraTest : public RenderTest {

@@ -11,7 +11,7 @@
 #include "render/planes.h"
 #include "render_fixture.h"
 #include "shell/clock.h"
-#include "sim/world.h"
+#include "core/world.h"
 #include "tests/support/golden_png.h"
 
 namespace {

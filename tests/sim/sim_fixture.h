@@ -8,7 +8,7 @@
 #include "sim/modes.h"
 #include "sim/pilot.h"
 #include "sim/random.h"
-#include "sim/world.h"
+#include "core/world.h"
 
 class SimTest : public ::testing::Test {
 protected:
@@ -17,6 +17,7 @@ protected:
         resetWorld();
         pilotState = {};
         peerLink.active = false;
+        networkPlay = false;
         tickCount = 0;
         ticksDue = 0;
         keyboardControls = 0;
@@ -31,6 +32,7 @@ protected:
     }
     void TearDown() override {
         peerLink.active = false;
+        networkPlay = false;
         randomGenerator = savedGenerator;
         resetWorld();
     }

@@ -24,6 +24,17 @@ constexpr uint32_t PEER_IDLE = 0x80;       // top bit of lives[1]: peer in its t
 // 2 pi as the single-precision value every angle conversion uses.
 constexpr float TWO_PI_F = 6.2831855f;
 
+// The game-mode machine's states (world.gameMode): play, then the title sequence.
+enum GameMode : int32_t {
+    MODE_PLAYING = 0,
+    MODE_GAME_OVER = 1,
+    MODE_WHITE_HOLD = 5,
+    MODE_TUNE = 10,
+    MODE_RELEASE_WAIT = 20,
+    MODE_TITLE = 30,
+    MODE_STARTING = 40,
+};
+
 struct Ship {
     float x, z;
     float vx, vz;
@@ -82,6 +93,10 @@ extern WorldState world;
 
 // Puts world back to its process-start state (tests).
 void resetWorld();
+
+// True exactly in network play: set and cleared by the peer link as it opens
+// and closes, read by every layer that plays differently against a peer.
+extern bool networkPlay;
 
 // Folds v into [-4096, 4096).
 void wrapCoord(float& v);
