@@ -5,6 +5,7 @@
 #include "render/camera.h"
 #include "render/framebuffer.h"
 #include "render/spans.h"
+#include "content/rockmesh.h"
 #include "sim/rocks.h"
 #include "core/world.h"
 

@@ -61,7 +61,6 @@ uint32_t rockChecksum() {
 }
 
 void updateStatusLine() {
-    updateTickTarget();
     SegmentGlyph* at = diagnosticsLine;
     if (keyHeld(KEY_CODE_F1)) {
         at = appendField(at, 3, frameRateEstimate);

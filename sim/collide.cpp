@@ -1,7 +1,7 @@
 // Collisions of shots, ships and rocks; deaths, respawns and shot motion.
 #include "sim/collide.h"
 
-#include "render/framebuffer.h"
+#include "core/requests.h"
 #include "sim/debris.h"
 #include "sim/modes.h"
 #include "sim/random.h"
@@ -120,7 +120,7 @@ void shipDestroyed(int32_t a) {
         world.lives[0] = world.lives[0] - 1;
         if (world.gameMode == MODE_PLAYING) {
             if (world.lives[0] != 0) {
-                fadeTo(0x800000, 0x10000, 0x1000000);
+                requestFade(FADE_NORMAL, FADE_STEP, FADE_WHITE);
             } else {
                 world.gameMode = MODE_GAME_OVER;
                 // While the peer still plays, this ship stays where it died and

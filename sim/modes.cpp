@@ -2,9 +2,7 @@
 // with its start keys and layout choice, and the set-up of a game.
 #include "sim/modes.h"
 
-#include "core/embedded.h"
-#include "content/title.h"
-#include "render/framebuffer.h"
+#include "core/requests.h"
 #include "core/clock.h"
 #include "core/controls.h"
 #include "sim/collide.h"
@@ -31,12 +29,9 @@ int32_t titleFadeLevel(uint32_t t) {
     return 8;
 }
 
-void drawCurrentTitle() {
-    if (frameBuffer.pixels == nullptr) return;
+void requestCurrentTitle() {
     uint32_t e = ticksDue - modeTimer;
-    int32_t picture = TITLE_PICTURES[(e >> TITLE_PERIOD_SHIFT) % TITLE_PICTURE_COUNT];
-    drawTitleImage(textureImages[picture], (frameBuffer.width - TEXTURE_SIDE) >> 1,
-                   (frameBuffer.height - TEXTURE_SIDE) >> 1, titleFadeLevel(e & 0x3FF));
+    titleRequest = {TITLE_PICTURES[(e >> TITLE_PERIOD_SHIFT) % TITLE_PICTURE_COUNT], titleFadeLevel(e & 0x3FF)};
 }
 }  // namespace
 
@@ -51,18 +46,19 @@ void startGame() {
 
 void stepGameMode() {
     int32_t& mode = world.gameMode;
+    titleRequest.picture = 0;
     if (mode == MODE_PLAYING) return;
     if (mode == MODE_GAME_OVER) {
-        fadeTo(0x1000000, 0, 0x1000000);
+        requestFade(FADE_WHITE, 0, FADE_WHITE);
         mode = MODE_WHITE_HOLD;
         modeTimer = ticksDue + WHITE_HOLD_TICKS;
     }
     if (mode == MODE_WHITE_HOLD) {
         if (modeTimer >= ticksDue) {
-            drawCurrentTitle();
+            requestCurrentTitle();
             return;
         }
-        fadeTo(0x800000, 0x10000, -1);
+        requestFade(FADE_NORMAL, FADE_STEP, FADE_FROM_PRESENT);
         mode = MODE_TUNE;
     }
     if (mode == MODE_TUNE) {
@@ -73,7 +69,7 @@ void stepGameMode() {
     }
     if (mode == MODE_RELEASE_WAIT) {
         if (keyboardControls != 0) {
-            drawCurrentTitle();
+            requestCurrentTitle();
             return;
         }
         mode = MODE_TITLE;
@@ -90,19 +86,19 @@ void stepGameMode() {
             keyLayout = 1;
         }
         if (mode != MODE_STARTING) {
-            drawCurrentTitle();
+            requestCurrentTitle();
             return;
         }
     }
     if (mode == MODE_STARTING) {
         playSound(SOUND_STOP_ALL, 0, 31);
         if (keyboardControls != 0) {
-            drawCurrentTitle();
+            requestCurrentTitle();
             return;
         }
         mode = MODE_PLAYING;
         startGame();
         return;
     }
-    drawCurrentTitle();
+    requestCurrentTitle();
 }

@@ -8,5 +8,6 @@ extern uint32_t modeTimer;
 
 void startGame();
 // Once per frame after the status line: advances the title sequence and,
-// outside play, lays the current title picture over the frame.
+// outside play, asks for the current title picture in titleRequest (which is
+// left without a picture otherwise). Fades are asked for with requestFade.
 void stepGameMode();

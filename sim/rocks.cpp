@@ -3,7 +3,7 @@
 
 #include <cmath>
 
-#include "render/framebuffer.h"
+#include "core/requests.h"
 #include "core/clock.h"
 #include "sim/collide.h"
 #include "sim/debris.h"
@@ -89,7 +89,7 @@ void startLevel(uint32_t groups, uint32_t seed) {
         world.rockVelocity[i].vz = scaledSin(speed, direction);
     }
     playSound(SOUND_WARP, 0, 31);
-    if (world.gameMode == MODE_PLAYING) fadeTo(0x800000, 0x10000, 0);
+    if (world.gameMode == MODE_PLAYING) requestFade(FADE_NORMAL, FADE_STEP, FADE_BLACK);
 }
 
 namespace {

@@ -7,7 +7,7 @@
 // Everything else is f32, so every build computes the same bits.
 #include "sim/ship.h"
 
-#include "render/framebuffer.h"
+#include "core/requests.h"
 #include "core/controls.h"
 #include "sim/collide.h"
 #include "sim/modes.h"
@@ -115,7 +115,7 @@ void tryHyperspace(int32_t a) {
         if (s.hyperCharge < 0.0f) s.hyperCharge = 0.0f;
         respawnShip(a, HYPERSPACE_DISTANCE);
         playSoundAt(SOUND_WARP, 0, s.x, s.z);
-        if (world.gameMode == MODE_PLAYING) fadeTo(0x800000, 0x10000, 0);
+        if (world.gameMode == MODE_PLAYING) requestFade(FADE_NORMAL, FADE_STEP, FADE_BLACK);
     } else {
         failedJump(s);
     }

@@ -4,6 +4,8 @@
 
 #include <cmath>
 
+#include "content/objects.h"
+#include "content/rockmesh.h"
 #include "render_fixture.h"
 #include "shell/clock.h"
 #include "core/world.h"

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "content/assets.h"
+#include "content/objects.h"
 #include "render/lines.h"
 #include "render/planes.h"
 #include "render_fixture.h"
@@ -65,6 +66,7 @@ protected:
     }
     void endFrame() {
         renderDrawList();
+        placePlanes();
         drawSky();
         drawGround();
         applyShadeBands();

@@ -57,6 +57,7 @@ TEST_F(CollideTest, ShipRunningIntoRockBreaksItScoresAndLosesALife) {
     EXPECT_EQ(world.lives[0], 2u);
     EXPECT_EQ(world.wrecks[0].countdown, WRECK_TICKS);
     EXPECT_EQ(world.ships[0].hyperCharge, 1.0f);
+    applyFadeRequests();
     EXPECT_EQ(fadeState.level, 0x1000000);  // the white flash
     EXPECT_EQ(fadeState.target, 0x800000);
 }

@@ -92,6 +92,8 @@ TEST_F(ShipTest, JumpAtFullChargeSucceedsOncePerPress) {
     stepShip(0);
     EXPECT_FLOAT_EQ(world.ships[0].hyperCharge, 0.7f);
     EXPECT_EQ(world.lives[0], 3u);
+    fadeState.level = 0x800000;
+    applyFadeRequests();
     EXPECT_EQ(fadeState.level, 0);  // black, fading in
     float x = world.ships[0].x, z = world.ships[0].z;
     EXPECT_GT(wrappedDistance(x, z, 2000.0f, 2000.0f) * wrappedDistance(x, z, 2000.0f, 2000.0f),

@@ -2,6 +2,7 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include "core/requests.h"
 #include "net/peer.h"
 #include "shell/clock.h"
 #include "shell/keyboard.h"
@@ -23,6 +24,8 @@ protected:
         keyboardControls = 0;
         keyLayout = 0;
         modeTimer = 0;
+        fadeRequestCount = 0;
+        titleRequest = {};
         world.gameMode = MODE_PLAYING;
         world.lives[0] = 3;
         randomSeed(12345);
