@@ -32,7 +32,7 @@ VisibleRock visibleRocks[MAX_ROCKS];
 int32_t visibleRockCount;
 
 int32_t rockHalfSide(int32_t size) {
-    return 128 * size;
+    return ROCK_RADIUS_PER_SIZE * size;
 }
 
 // Rocks farther than ROCK_DIM_START lose one grey step per 16 units, down to 63.

@@ -20,6 +20,8 @@ constexpr int32_t MAX_ROCK_GROUPS = 31;    // groups a level can have
 constexpr int32_t MAX_DEBRIS = 256;
 constexpr int32_t MAX_WRECKS = 8;
 constexpr uint32_t PEER_IDLE = 0x80;       // top bit of lives[1]: peer in its title sequence
+constexpr uint32_t STARTING_LIVES = 3;     // lives[0] when a game starts
+constexpr int32_t ROCK_RADIUS_PER_SIZE = 128;  // a rock of size s has radius 128 s
 
 // 2 pi as the single-precision value every angle conversion uses.
 constexpr float TWO_PI_F = 6.2831855f;

@@ -47,8 +47,7 @@ uint32_t average(uint32_t bytes, uint32_t packets) { return packets == 0 ? 0 : b
 
 uint32_t rockChecksum() {
     uint32_t sum = 0;
-    uint32_t slots = world.rockGroupCount < MAX_ROCKS / ROCKS_PER_GROUP ? world.rockGroupCount * ROCKS_PER_GROUP
-                                                                       : static_cast<uint32_t>(MAX_ROCKS);
+    uint32_t slots = static_cast<uint32_t>(rockSlotsInUse(world.rockGroupCount));
     for (uint32_t n = 0; n < slots; n++) {
         const Rock& r = world.rocks[n];
         if (!rockAlive(static_cast<int32_t>(n), r.size)) continue;

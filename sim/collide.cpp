@@ -71,7 +71,7 @@ RockClearance rockClearance(float x, float z, float margin) {
         float dz = static_cast<float>(r.z) - z;
         wrapAbs(dx);
         wrapAbs(dz);
-        int32_t radius = 128 * r.size;
+        int32_t radius = ROCK_RADIUS_PER_SIZE * r.size;
         float g = dz * dz + dx * dx - (static_cast<float>(radius * radius) + margin);
         if (g <= 0.0f) return {true, i, 0};
         if (g < static_cast<float>(best)) best = static_cast<int32_t>(g);
@@ -93,6 +93,7 @@ bool shipHitByBullet(int32_t a, float x, float z, float limit) {
     return false;
 }
 
+namespace {
 bool shipTouchesShip(int32_t a, float x, float z, float limit) {
     const Ship& other = world.ships[1 - a];
     if (foldedSquare(x, z, other.x, other.z) < limit) {
@@ -101,6 +102,7 @@ bool shipTouchesShip(int32_t a, float x, float z, float limit) {
     }
     return false;
 }
+}  // namespace
 
 void collideShip(int32_t a) {
     Ship& s = world.ships[a];
@@ -183,6 +185,7 @@ void resetShips() {
     for (Wreck& w : world.wrecks) w.countdown = 0;
 }
 
+namespace {
 void bulletHitsRock(int32_t j) {
     Bullet& b = world.bullets[j];
     RockClearance rc = rockClearance(b.x, b.z, 0.0f);
@@ -190,6 +193,7 @@ void bulletHitsRock(int32_t j) {
     b.life = 0;
     splitRock(rc.slot, j / BULLETS_PER_PLAYER);
 }
+}  // namespace
 
 void stepBullet(int32_t j) {
     Bullet& b = world.bullets[j];

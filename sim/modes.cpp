@@ -37,7 +37,7 @@ void requestCurrentTitle() {
 
 void startGame() {
     world.score[0] = 0;
-    world.lives[0] = 3;
+    world.lives[0] = STARTING_LIVES;
     world.rockGroupCount = world.gameMode == MODE_PLAYING ? GAME_GROUPS_BEFORE_FIRST_LEVEL : ATTRACT_GROUPS;
     clearDebris();
     nextLevel();
@@ -62,8 +62,8 @@ void stepGameMode() {
         mode = MODE_TUNE;
     }
     if (mode == MODE_TUNE) {
-        playSound(SOUND_STOP_ALL, 0, 31);
-        playSound(SOUND_TITLE_TUNE, 0, 31);
+        playSound(SOUND_STOP_ALL, 0, FULL_VOLUME);
+        playSound(SOUND_TITLE_TUNE, 0, FULL_VOLUME);
         mode = MODE_RELEASE_WAIT;
         modeTimer = ticksDue;
     }
@@ -91,7 +91,7 @@ void stepGameMode() {
         }
     }
     if (mode == MODE_STARTING) {
-        playSound(SOUND_STOP_ALL, 0, 31);
+        playSound(SOUND_STOP_ALL, 0, FULL_VOLUME);
         if (keyboardControls != 0) {
             requestCurrentTitle();
             return;

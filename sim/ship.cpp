@@ -53,7 +53,7 @@ void failedJump(Ship& s) {
         j = (j + 1) & 0x7F;
     }
     const Rock& rock = world.rocks[j];
-    float o = static_cast<float>(rock.size * 128 - 32);
+    float o = static_cast<float>(rock.size * ROCK_RADIUS_PER_SIZE - 32);
     float rx = static_cast<float>(rock.x);
     float rz = static_cast<float>(rock.z);
     switch (randomNext() & 3) {
@@ -65,8 +65,6 @@ void failedJump(Ship& s) {
     wrapCoord(s.x);
     wrapCoord(s.z);
 }
-}  // namespace
-
 bool launchBullet(int32_t a, float x, float z, float vx, float vz) {
     for (int32_t j = BULLETS_PER_PLAYER * a; j < BULLETS_PER_PLAYER * (a + 1); j++) {
         Bullet& b = world.bullets[j];
@@ -121,6 +119,8 @@ void tryHyperspace(int32_t a) {
     }
 }
 
+}  // namespace
+
 void stepShip(int32_t a) {
     Ship& s = world.ships[a];
     // In network play the peer judges its own ship's shots, jumps and hits.
@@ -136,7 +136,7 @@ void stepShip(int32_t a) {
         s.vx = addShare(s.vx, -THRUST_ACCEL, headingSin(s.heading));
         s.vz = addShare(s.vz, THRUST_ACCEL, headingCos(s.heading));
     } else {
-        playSound(SOUND_THRUST_OFF, a, 31);
+        playSound(SOUND_THRUST_OFF, a, FULL_VOLUME);
     }
     if (a == 0) {
         world.shipTravelX += s.vx;
