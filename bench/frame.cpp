@@ -19,7 +19,7 @@
 #include "sim/pilot.h"
 #include "sim/random.h"
 #include "sim/rocks.h"
-#include "sim/world.h"
+#include "core/world.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "sim/modes.h"
-#include "sim/world.h"
+#include "core/world.h"
 #include "sound/mixer.h"
 
 namespace {

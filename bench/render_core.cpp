@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "content/assets.h"
+#include "content/objects.h"
 #include "render/camera.h"
 #include "render/coverage.h"
 #include "render/drawlist.h"
@@ -13,7 +14,7 @@
 #include "render/planes.h"
 #include "render/spans.h"
 #include "shell/clock.h"
-#include "sim/world.h"
+#include "core/world.h"
 
 namespace {
 uint8_t benchPixels[MAX_VIEW_WIDTH * MAX_VIEW_HEIGHT];
@@ -33,6 +34,7 @@ void setUpFrame(int32_t width, int32_t height) {
     world.shipTravelX = 1234.5f;
     world.shipTravelZ = -678.25f;
     ticksDue = 4321;
+    placePlanes();
 }
 
 void planes(benchmark::State& state) {

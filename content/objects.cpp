@@ -5,11 +5,29 @@
 #include "render/drawlist.h"
 #include "render/framebuffer.h"
 #include "render/lines.h"
-#include "shell/clock.h"
-#include "shell/keyboard.h"
-#include "sim/world.h"
+#include "render/planes.h"
+#include "core/clock.h"
+#include "core/controls.h"
+#include "core/world.h"
 
 int32_t liveBulletCount;
+
+void placeShipTransform(int32_t ship, ViewTransform& t, uint16_t extra) {
+    if (ship < 0 || ship >= SHIP_RECORDS) return;
+    const Ship& s = world.ships[ship];
+    t.t[0] = s.x;
+    t.t[1] = 0.0f;
+    t.t[2] = s.z;
+    setObjectTransform(t, static_cast<uint16_t>(s.heading + extra));
+}
+
+void placePlanes() {
+    planeInputs.sky = textureImages[TEXTURE_SKY];
+    planeInputs.ground = textureImages[TEXTURE_GROUND];
+    planeInputs.travelX = world.shipTravelX;
+    planeInputs.travelZ = world.shipTravelZ;
+    planeInputs.drift = ticksDue;
+}
 
 namespace {
 

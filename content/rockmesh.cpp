@@ -6,7 +6,19 @@
 #include "render/drawlist.h"
 #include "render/framebuffer.h"
 #include "sim/rocks.h"
-#include "sim/world.h"
+#include "core/clock.h"
+#include "core/world.h"
+
+void placeRockTransform(int32_t rock, ViewTransform& t) {
+    if (rock < 0 || rock >= MAX_ROCKS) return;
+    const Rock& r = world.rocks[rock];
+    t.t[0] = static_cast<float>(r.x);
+    t.t[1] = 0.0f;
+    t.t[2] = static_cast<float>(r.z);
+    uint32_t spin = static_cast<uint32_t>(5 - r.size) * (ticksDue * 64u);
+    if (rock & 1) spin = 0u - spin;
+    setObjectTransform(t, static_cast<uint16_t>(spin));
+}
 
 namespace {
 
@@ -20,7 +32,7 @@ VisibleRock visibleRocks[MAX_ROCKS];
 int32_t visibleRockCount;
 
 int32_t rockHalfSide(int32_t size) {
-    return 128 * size;
+    return ROCK_RADIUS_PER_SIZE * size;
 }
 
 // Rocks farther than ROCK_DIM_START lose one grey step per 16 units, down to 63.

@@ -3,6 +3,7 @@
 #include "content/title.h"
 
 #include "content/assets.h"
+#include "core/requests.h"
 #include "render/framebuffer.h"
 
 void drawTitleImage(const uint8_t* picture, int32_t column, int32_t row, int32_t level) {
@@ -26,4 +27,10 @@ void drawTitleImage(const uint8_t* picture, int32_t column, int32_t row, int32_t
             if (s >= threshold) line[column + c] = static_cast<uint8_t>(line[column + c] + (s - threshold));
         }
     }
+}
+
+void drawRequestedTitle() {
+    if (titleRequest.picture == 0) return;
+    drawTitleImage(textureImages[titleRequest.picture], (frameBuffer.width - TEXTURE_SIDE) >> 1,
+                   (frameBuffer.height - TEXTURE_SIDE) >> 1, titleRequest.level);
 }

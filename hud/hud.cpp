@@ -4,10 +4,11 @@
 #include "net/peer.h"
 #include "render/camera.h"
 #include "render/framebuffer.h"
+#include "render/lines.h"
 #include "render/spans.h"
-#include "sim/modes.h"
+#include "content/rockmesh.h"
 #include "sim/rocks.h"
-#include "sim/world.h"
+#include "core/world.h"
 
 extern const SegmentGlyph OPPONENT_LABEL[4] = {0x7C, 0xFC, 0x2F, 0};
 // Z as the segment-display two, O as the full frame, R as the small r
@@ -135,17 +136,17 @@ void drawLine2D(int32_t x0, int32_t y0, int32_t x1, int32_t y1, uint16_t col) {
     if (adx > ady) {
         // One pixel per column; y in 16.16 from the left end.
         int32_t slope = dy * 65536 / dx;
-        int32_t y = (dx > 0 ? y0 : y1) * 65536;
         int32_t xa = dx > 0 ? x0 : x1, xb = dx > 0 ? x1 : x0;
-        for (int32_t x = xa; x <= xb; x++, y += slope) plotLinePixel(x, y >> 16, col);
+        stepLine16(xa, xb + 1, (dx > 0 ? y0 : y1) * 65536, slope,
+                   [col](int32_t x, int32_t y) { plotLinePixel(x, y, col); });
         return;
     }
     if (dy == 0) return;  // a single point is not a line
     // One pixel per row; x in 16.16 from the upper end.
     int32_t slope = dx * 65536 / dy;
-    int32_t x = (dy > 0 ? x0 : x1) * 65536;
     int32_t ya = dy > 0 ? y0 : y1, yb = dy > 0 ? y1 : y0;
-    for (int32_t y = ya; y <= yb; y++, x += slope) plotLinePixel(x >> 16, y, col);
+    stepLine16(ya, yb + 1, (dy > 0 ? x0 : x1) * 65536, slope,
+               [col](int32_t y, int32_t x) { plotLinePixel(x, y, col); });
 }
 
 void drawRadarRock(int32_t slot) {

@@ -4,9 +4,9 @@
 #include "content/objects.h"
 #include "net/peer.h"
 #include "platform/keys.h"
-#include "shell/clock.h"
+#include "core/clock.h"
 #include "sim/rocks.h"
-#include "sim/world.h"
+#include "core/world.h"
 
 extern const SegmentGlyph STATUS_SINGLE[5] = {0x7D, 0x08, 0x4F, 0x76, 0};
 extern const SegmentGlyph STATUS_WAITING[16] = {0x2D, 0x7D, 0x7C, 0x7C, 0x2F, 0x2D, 0x84, 0x80,
@@ -47,8 +47,7 @@ uint32_t average(uint32_t bytes, uint32_t packets) { return packets == 0 ? 0 : b
 
 uint32_t rockChecksum() {
     uint32_t sum = 0;
-    uint32_t slots = world.rockGroupCount < MAX_ROCKS / ROCKS_PER_GROUP ? world.rockGroupCount * ROCKS_PER_GROUP
-                                                                       : static_cast<uint32_t>(MAX_ROCKS);
+    uint32_t slots = static_cast<uint32_t>(rockSlotsInUse(world.rockGroupCount));
     for (uint32_t n = 0; n < slots; n++) {
         const Rock& r = world.rocks[n];
         if (!rockAlive(static_cast<int32_t>(n), r.size)) continue;
@@ -61,7 +60,6 @@ uint32_t rockChecksum() {
 }
 
 void updateStatusLine() {
-    updateTickTarget();
     SegmentGlyph* at = diagnosticsLine;
     if (keyHeld(KEY_CODE_F1)) {
         at = appendField(at, 3, frameRateEstimate);

@@ -17,7 +17,8 @@ extern SegmentGlyph creditText[CREDIT_CAPACITY];
 // What the frame loop draws at the bottom of the view.
 extern const SegmentGlyph* statusText;
 
-// Once per frame after the status line is drawn; first reads the game clock.
+// Once per frame after the status line is drawn and the clock read: the
+// text the next frame shows (diagnostics while F1, F2 or F3 is held).
 void updateStatusLine();
 uint32_t rockChecksum();
 // Every frame (and once at start-up), just before presentation.

@@ -5,7 +5,7 @@
 
 #include "net/peer.h"
 #include "net/watchdog.h"
-#include "shell/clock.h"
+#include "core/clock.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 #include "net/packets.h"
 
 #include "net/peer.h"
-#include "shell/clock.h"
+#include "core/clock.h"
 #include "sim/collide.h"
 #include "sim/debris.h"
 #include "sim/modes.h"

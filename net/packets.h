@@ -2,7 +2,7 @@
 #pragma once
 #include <cstdint>
 
-#include "sim/world.h"
+#include "core/world.h"
 
 constexpr uint16_t STATE_PACKET_TAG = 0x01CE;
 constexpr int32_t PACKET_OVERHEAD_BYTES = 28;        // IP and UDP headers of every datagram

@@ -6,7 +6,8 @@
 #include "net/handshake.h"
 #include "platform/msgbox.h"
 #include "platform/sockets.h"
-#include "shell/clock.h"
+#include "core/clock.h"
+#include "core/world.h"
 
 PeerLink peerLink = {false, 0, 0, 0, 0, SOCKET_NONE, DEFAULT_SEND_BUDGET, 0, 0, 0, 0, 0, 0, 0, 0, {}, 0};
 uint8_t datagramBuffer[RECEIVE_BUFFER_BYTES];
@@ -97,6 +98,7 @@ void parseCommandLine(const char* text) {
     resetClock();
     peerLink.minimumRoundTrip = UNMEASURED_ROUND_TRIP;
     peerLink.active = false;
+    networkPlay = false;
     peerLink.ownAddress = 0;
     peerLink.opponentAddress = 0;
     if (isBlankCommandLine(text)) return;
@@ -130,6 +132,7 @@ void openPeerLink(const char* ownHost, int32_t ownPort, const char* opponentHost
     // reported: nothing arrives and the watchdog lets the user give up.
     peerLink.socket = socketOpenUdp(own, static_cast<uint16_t>(ownPort));
     peerLink.active = true;
+    networkPlay = true;
 }
 
 void closePeerLink() {
@@ -139,6 +142,7 @@ void closePeerLink() {
     socketCleanup();
     socketLayerStarted = false;
     peerLink.active = false;
+    networkPlay = false;
 }
 
 void endNetworkSetUp(const char* text, int32_t exitCode) {
@@ -148,6 +152,7 @@ void endNetworkSetUp(const char* text, int32_t exitCode) {
     if (socketLayerStarted) socketCleanup();
     socketLayerStarted = false;
     peerLink.active = false;
+    networkPlay = false;
     std::exit(exitCode);
 }
 

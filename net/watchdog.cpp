@@ -4,7 +4,7 @@
 #include "net/peer.h"
 #include "platform/keys.h"
 #include "platform/msgbox.h"
-#include "shell/clock.h"
+#include "core/clock.h"
 
 void checkLink(bool watching) {
     if (!watching) {

@@ -2,8 +2,7 @@
 #include "render/camera.h"
 
 #include "render/framebuffer.h"
-#include "shell/clock.h"
-#include "sim/world.h"
+#include "core/world.h"
 
 ProjectedVertex vertexPool[VERTEX_POOL_SIZE];
 int32_t vertexCount;
@@ -36,26 +35,6 @@ void setObjectTransform(ViewTransform& t, uint16_t a) {
     t.m[6] = s;
     t.m[7] = 0.0f;
     t.m[8] = c;
-}
-
-void placeShipTransform(int32_t ship, ViewTransform& t, uint16_t extra) {
-    if (ship < 0 || ship >= SHIP_RECORDS) return;
-    const Ship& s = world.ships[ship];
-    t.t[0] = s.x;
-    t.t[1] = 0.0f;
-    t.t[2] = s.z;
-    setObjectTransform(t, static_cast<uint16_t>(s.heading + extra));
-}
-
-void placeRockTransform(int32_t rock, ViewTransform& t) {
-    if (rock < 0 || rock >= MAX_ROCKS) return;
-    const Rock& r = world.rocks[rock];
-    t.t[0] = static_cast<float>(r.x);
-    t.t[1] = 0.0f;
-    t.t[2] = static_cast<float>(r.z);
-    uint32_t spin = static_cast<uint32_t>(5 - r.size) * (ticksDue * 64u);
-    if (rock & 1) spin = 0u - spin;
-    setObjectTransform(t, static_cast<uint16_t>(spin));
 }
 
 void composeTransform(ViewTransform& out, const ViewTransform& object, const ViewTransform& camera) {

@@ -31,10 +31,6 @@ extern ViewTransform cameraTransform;  // inverse of viewerTransform
 
 // T.M = turn by a about the vertical axis; T.t untouched.
 void setObjectTransform(ViewTransform& t, uint16_t a);
-// Ship record (0, 1 or 8..15) at its position, heading + extra.
-void placeShipTransform(int32_t ship, ViewTransform& t, uint16_t extra);
-// Rock slot at its position, spinning with the game clock.
-void placeRockTransform(int32_t rock, ViewTransform& t);
 // out = camera after object; out may alias either input.
 void composeTransform(ViewTransform& out, const ViewTransform& object, const ViewTransform& camera);
 // cameraTransform = inverse of the viewer's rigid transform.

@@ -2,10 +2,9 @@
 // bands, brightness fades in game time, and presentation.
 #include "render/framebuffer.h"
 
+#include "core/requests.h"
 #include "platform/window.h"
 #include "render/coverage.h"
-#include "shell/frame.h"
-#include "sound/mixer.h"
 
 namespace {
 // Storage for the largest bitmap the window allows; the in-use part is
@@ -52,7 +51,6 @@ void openFrameBuffer() {
     resizeFrameBuffer();
     frameBuffer.pixels = framePixels;
     resetCoverageMask();
-    endFrame();
 }
 
 void closeFrameBuffer() { frameBuffer.pixels = nullptr; }
@@ -99,11 +97,14 @@ void fadeTo(int32_t target, int32_t step, int32_t start) {
     buildPalette(fadeState.level >> 16);
 }
 
+void applyFadeRequests() {
+    for (int32_t k = 0; k < fadeRequestCount; k++) fadeTo(fadeRequests[k].target, fadeRequests[k].step, fadeRequests[k].start);
+    fadeRequestCount = 0;
+}
+
 void presentFrame() {
     if (frameBuffer.pixels != nullptr) {
         windowPresent(frameBuffer.pixels, frameBuffer.width, frameBuffer.height, frameBuffer.pitch, colourTable,
                       frameBuffer.blitOffsetX);
     }
-    pumpAudio();
-    resetCoverageMask();
 }

@@ -30,10 +30,24 @@ extern uint8_t colourTable[256][4];
 // Number of palette rebuilds handed to presentation (tests).
 extern uint32_t paletteBuildCount;
 
+// Start-up, once the window exists: the bitmap at the client size, the mask
+// reset. The first frame is presented by the caller.
 void openFrameBuffer();
 void closeFrameBuffer();
+// On every size event: a width rounded up to a multiple of 32 (the blit
+// offset centres it), clamped to the storage; an empty client area keeps the
+// old bitmap.
 void resizeFrameBuffer();
 void updateHalfSize();
+// brightness 0 black, 128 normal, 256 white: colourTable rebuilt.
 void buildPalette(int32_t brightness);
+// target >= 0: the fade now heads for target (16.16) at step per call, from
+// start if start >= 0 (FADE_FROM_PRESENT keeps the level), and the palette is
+// rebuilt. target < 0: one step towards the target (once per tick), the
+// palette rebuilt unless the target was already reached.
 void fadeTo(int32_t target, int32_t step, int32_t start);
+// Carries out the fades the simulation asked for (core/requests.h), in order,
+// and empties the table.
+void applyFadeRequests();
+// Hands the bitmap and colourTable to the window; nothing else.
 void presentFrame();

@@ -53,20 +53,14 @@ void drawLine(const ProjectedVertex& p, const ProjectedVertex& q, int32_t colour
         int32_t slope = truncToInt32(dy * 65536.0f / dx);
         const ProjectedVertex& s = dx > 0.0f ? p : q;
         const ProjectedVertex& e = dx > 0.0f ? q : p;
-        int32_t y = truncToInt32(s.sy * 65536.0f);
-        for (int32_t x = truncToInt32(s.sx), xEnd = truncToInt32(e.sx); x < xEnd; x++) {
-            plot(x, y >> 16, c);
-            y += slope;
-        }
+        stepLine16(truncToInt32(s.sx), truncToInt32(e.sx), truncToInt32(s.sy * 65536.0f), slope,
+                   [c](int32_t x, int32_t y) { plot(x, y, c); });
     } else {
         int32_t slope = truncToInt32(dx * 65536.0f / dy);
         const ProjectedVertex& s = dy > 0.0f ? p : q;
         const ProjectedVertex& e = dy > 0.0f ? q : p;
-        int32_t x = truncToInt32(s.sx * 65536.0f);
-        for (int32_t y = truncToInt32(s.sy), yEnd = truncToInt32(e.sy); y < yEnd; y++) {
-            plot(x >> 16, y, c);
-            x += slope;
-        }
+        stepLine16(truncToInt32(s.sy), truncToInt32(e.sy), truncToInt32(s.sx * 65536.0f), slope,
+                   [c](int32_t y, int32_t x) { plot(x, y, c); });
     }
 }
 

@@ -5,15 +5,13 @@
 
 #include <cstdint>
 
-#include "content/assets.h"
 #include "render/camera.h"
 #include "render/coverage.h"
 #include "render/drawlist.h"
 #include "render/fixedpoint.h"
 #include "render/framebuffer.h"
 #include "render/spans.h"
-#include "shell/clock.h"
-#include "sim/world.h"
+#include "core/world.h"
 
 namespace {
 struct PlaneParams {
@@ -67,7 +65,7 @@ void drawSolidRow(int32_t y) {
 void drawPlane(const PlaneParams& pp) {
     const float m00 = viewerTransform.m[0], m02 = viewerTransform.m[2];
     const float m20 = viewerTransform.m[6], m22 = viewerTransform.m[8];
-    const float p = world.shipTravelX, q = pp.zScroll, d = pp.distance, dh = pp.horizon;
+    const float p = planeInputs.travelX, q = pp.zScroll, d = pp.distance, dh = pp.horizon;
     // Texture-space corners of the first row and the horizon's left end, as
     // world x (becomes u) and z (becomes v), times 1/z.
     float a0 = (p + d * (m02 - m00)) * pp.scaleFirst;
@@ -112,18 +110,20 @@ int32_t halfRows() {
 }
 }  // namespace
 
+PlaneInputs planeInputs;
+
 void drawSky() {
-    if (!frameDrawable()) return;
+    if (!frameDrawable() || planeInputs.sky == nullptr) return;
     const int32_t hh = halfRows();
     PlaneParams pp;
-    pp.texture = textureImages[TEXTURE_SKY];
+    pp.texture = planeInputs.sky;
     pp.distance = 1024.0f;
     pp.horizon = 32768.0f;
     pp.scaleFirst = 1.0f / 8192.0f;
     pp.scaleHorizon = 1.0f / 262144.0f;
     pp.rFirst = 1.0f / 1024.0f;
     pp.rHorizon = 1.0f / 32768.0f;
-    pp.zScroll = world.shipTravelZ + static_cast<float>(ticksDue);
+    pp.zScroll = planeInputs.travelZ + static_cast<float>(planeInputs.drift);
     pp.firstRow = 0;
     pp.rowStep = 1;
     pp.plainRows = hh - (hh >> 2);
@@ -133,17 +133,17 @@ void drawSky() {
 }
 
 void drawGround() {
-    if (!frameDrawable()) return;
+    if (!frameDrawable() || planeInputs.ground == nullptr) return;
     const int32_t hh = halfRows();
     PlaneParams pp;
-    pp.texture = textureImages[TEXTURE_GROUND];
+    pp.texture = planeInputs.ground;
     pp.distance = static_cast<float>(CAMERA_HEIGHT);
     pp.horizon = 16384.0f;
     pp.scaleFirst = 4.0f / 32.0f;
     pp.scaleHorizon = 1.0f / 4096.0f;
     pp.rFirst = 1.0f / 32.0f;
     pp.rHorizon = 1.0f / 16384.0f;
-    pp.zScroll = world.shipTravelZ + 0.025f * static_cast<float>(ticksDue);
+    pp.zScroll = planeInputs.travelZ + 0.025f * static_cast<float>(planeInputs.drift);
     pp.firstRow = frameBuffer.height - 1;
     pp.rowStep = -1;
     pp.plainRows = hh - (hh >> 7);

@@ -1,5 +1,16 @@
 // The sky and ground planes, drawn into the pixels the objects left free.
 #pragma once
+#include <cstdint>
+
+// What the planes show this frame; the scene set-up fills it before drawing.
+struct PlaneInputs {
+    const uint8_t* sky;      // 256 x 256 texels; nothing is drawn while null
+    const uint8_t* ground;   // 256 x 256 texels; nothing is drawn while null
+    float travelX, travelZ;  // the scroll: ship 0's summed velocity
+    uint32_t drift;          // ticks due: the sky drifts 1 unit a tick along z, the ground 0.025
+};
+
+extern PlaneInputs planeInputs;
 
 // Rows 0 to hh - 1 (hh = halfHeight truncated), top down: texture 2 seen 1024
 // units above the eye, darkening towards the horizon, then colour 96.

@@ -1,37 +1,12 @@
-// The game clock: milliseconds since the command line was read, shifted in
-// network play to the follower's clock, and the tick catch-up rule.
+// The tick catch-up rule: every due tick is simulated, but for a long stall
+// in single play.
 #include "shell/clock.h"
 
-#include "net/peer.h"
-#include "platform/clock.h"
+#include "core/world.h"
 #include "shell/frame.h"
 
-uint32_t clockOrigin;
-uint32_t clockOffset;
-Tick tickCount;
-Tick ticksDue;
-uint32_t ticksBehind;
-uint32_t frameRateEstimate;
-
-void resetClock() {
-    clockOrigin = platformTickCount();
-    clockOffset = 0;
-}
-
-uint32_t localTime() { return platformTickCount() - clockOrigin; }
-
-uint32_t syncedTime() { return localTime() + clockOffset; }
-
-void updateTickTarget() {
-    uint32_t t = syncedTime();
-    // The product is taken in 32 bits on both copies of a network game.
-    ticksDue = (t * TICKS_PER_SECOND) / 1000u;
-    ticksBehind = ticksDue - tickCount;
-    if (ticksBehind != 0) frameRateEstimate = TICKS_PER_SECOND / ticksBehind;
-}
-
 void runCatchUp() {
-    if (!peerLink.active && ticksDue - tickCount > MAX_CATCH_UP_TICKS) {
+    if (!networkPlay && ticksDue - tickCount > MAX_CATCH_UP_TICKS) {
         tickCount = ticksDue;  // skipped, not simulated
         return;
     }

@@ -1,24 +1,11 @@
-// The game clock: 64 ticks per second of game time and the catch-up rule.
+// The tick catch-up rule of the main loop; the clock values are in core/clock.h.
 #pragma once
 #include <cstdint>
 
-using Tick = uint32_t;
+#include "core/clock.h"
 
-constexpr uint32_t TICKS_PER_SECOND = 64;
 constexpr uint32_t MAX_CATCH_UP_TICKS = 64;
 
-extern uint32_t clockOrigin;   // platform tick count when the command line was read
-extern uint32_t clockOffset;   // added to the local clock; set only by the handshake
-extern Tick tickCount;         // ticks run so far = number of the next tick
-extern Tick ticksDue;          // ticks that should have run by the last reading
-extern uint32_t ticksBehind;
-extern uint32_t frameRateEstimate;
-
-void resetClock();
-uint32_t localTime();
-uint32_t syncedTime();
-// Once per frame, after drawing: recomputes ticksDue, ticksBehind, frameRateEstimate.
-void updateTickTarget();
-// Step 3 of a frame: runs every due tick through stepWorld, or in single play
-// drops a backlog above MAX_CATCH_UP_TICKS.
+// Runs every due tick through stepWorld, or in single play drops a backlog
+// above MAX_CATCH_UP_TICKS (those ticks are skipped, not simulated).
 void runCatchUp();

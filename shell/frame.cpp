@@ -8,12 +8,15 @@
 #include "content/objects.h"
 #include "content/rockmesh.h"
 #include "content/rockshapes.h"
+#include "content/title.h"
+#include "core/requests.h"
 #include "hud/font.h"
 #include "hud/hud.h"
 #include "hud/status.h"
 #include "net/packets.h"
 #include "net/peer.h"
 #include "render/camera.h"
+#include "render/coverage.h"
 #include "render/drawlist.h"
 #include "render/framebuffer.h"
 #include "render/planes.h"
@@ -27,7 +30,7 @@
 #include "sim/debris.h"
 #include "sim/rocks.h"
 #include "sim/ship.h"
-#include "sim/world.h"
+#include "core/world.h"
 #include "sound/mixer.h"
 
 int32_t framesRunning = 1;
@@ -63,10 +66,13 @@ void windowProc(const WindowEvent& event) {
     }
 }
 
+// One tick: ship 0, ship 1, the shots, the rocks (a new level when none is
+// left), the debris, the wrecks, then the fades the tick asked for and one
+// step of the palette fade.
 void stepWorld() {
     if (world.gameMode != MODE_PLAYING) {
         pilotTick(0, 0);
-        if (peerLink.active) {
+        if (networkPlay) {
             stepShip(1);
         } else {
             pilotTick(1, 1);
@@ -74,7 +80,7 @@ void stepWorld() {
     } else {
         setLoopVolume(0);
         stepShip(0);
-        if (peerLink.active) {
+        if (networkPlay) {
             stepShip(1);
         } else {
             pilotTick(1, 0);
@@ -84,16 +90,13 @@ void stepWorld() {
     stepRocks();
     stepDebris();
     stepWrecks();
+    applyFadeRequests();
     fadeTo(-1, 0, -1);
 }
 
-void endFrame() {
-    checkCreditKeys();
-    presentFrame();
-}
-
+// The camera on ship 0, CAMERA_HEIGHT above the ground, and everything in
+// view into the draw list and the planes' inputs.
 void buildScene() {
-    // The eye rides on ship 0, CAMERA_HEIGHT above the ground.
     placeShipTransform(0, viewerTransform, 0);
     viewerTransform.t[1] += static_cast<float>(CAMERA_HEIGHT);
     setCamera(viewerTransform);
@@ -104,12 +107,12 @@ void buildScene() {
     drawWrecks(cameraTransform);
     projectDebris(cameraTransform);
     drawRocks(cameraTransform);
-    pumpAudio();
+    placePlanes();
 }
 
+// Nearest first through the coverage mask, then the planes into what is
+// left, then the see-through bands on top; the mixer pumped after each.
 void drawScene() {
-    // Nearest first through the coverage mask, then the planes into what is
-    // left, then the see-through bands on top.
     renderDrawList();
     pumpAudio();
     drawSky();
@@ -120,21 +123,42 @@ void drawScene() {
     pumpAudio();
 }
 
+// The credit keys, the frame to the window, the mixer, and every pixel free
+// again for the next frame.
+void endFrame() {
+    checkCreditKeys();
+    presentFrame();
+    pumpAudio();
+    resetCoverageMask();
+}
+
 void runFrame() {
+    // The keys held now: ship 0's controls in play.
     pollKeyboard();
     world.ships[0].controls =
         world.gameMode == MODE_PLAYING ? static_cast<uint8_t>(keyboardControls & 0xFF) : 0;
+    // Every tick the clock has made due.
     runCatchUp();
+    // The link: a state packet out when the budget allows, every waiting one
+    // merged (a level adopted from one may ask for a fade).
     sendState();
     receiveStates();
+    applyFadeRequests();
     pumpAudio();
     buildScene();
+    pumpAudio();
     drawScene();
+    // The display over the scene; the clock read for the next frame, whose
+    // figures the status line then shows.
     drawHud();
     drawText(255, statusText, 0.5f - static_cast<float>(textLength(statusText)) * 0.02f * 0.5f, 0.97f, 0.02f);
+    updateTickTarget();
     updateStatusLine();
     pumpAudio();
+    // The title sequence: its fades, and outside play its picture over the frame.
     stepGameMode();
+    applyFadeRequests();
+    drawRequestedTitle();
     pumpAudio();
     endFrame();
 }
@@ -151,10 +175,12 @@ int zorStart(const char* commandLine) {
         return NO_WINDOW_EXIT_STATUS;
     }
     openFrameBuffer();
+    endFrame();  // a first, black frame
     randomWarmUp();
     generateRockShapes();
     startGame();
-    fadeTo(0x800000, 0x10000, 0);
+    applyFadeRequests();
+    fadeTo(FADE_NORMAL, FADE_STEP, FADE_BLACK);
     quitRequested = false;
     return 0;
 }
@@ -178,6 +204,11 @@ int zorStop() {
     closePeerLink();
     windowDestroy();
     return 1;
+}
+
+void gameFigures(int32_t* mode, uint32_t* ticks) {
+    *mode = world.gameMode;
+    *ticks = tickCount;
 }
 
 int zorMain(const char* commandLine) {

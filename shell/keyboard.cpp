@@ -4,9 +4,6 @@
 #include "platform/keys.h"
 #include "shell/frame.h"
 
-int32_t keyboardControls;
-int32_t keyLayout;
-
 namespace {
 struct KeyBinding {
     uint8_t control;

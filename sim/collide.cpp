@@ -1,13 +1,12 @@
 // Collisions of shots, ships and rocks; deaths, respawns and shot motion.
 #include "sim/collide.h"
 
-#include "net/peer.h"
-#include "render/framebuffer.h"
+#include "core/requests.h"
 #include "sim/debris.h"
 #include "sim/modes.h"
 #include "sim/random.h"
 #include "sim/rocks.h"
-#include "sim/world.h"
+#include "core/world.h"
 
 namespace {
 // respawnShip's search is bounded. Every try draws heading, x and z, in that
@@ -72,7 +71,7 @@ RockClearance rockClearance(float x, float z, float margin) {
         float dz = static_cast<float>(r.z) - z;
         wrapAbs(dx);
         wrapAbs(dz);
-        int32_t radius = 128 * r.size;
+        int32_t radius = ROCK_RADIUS_PER_SIZE * r.size;
         float g = dz * dz + dx * dx - (static_cast<float>(radius * radius) + margin);
         if (g <= 0.0f) return {true, i, 0};
         if (g < static_cast<float>(best)) best = static_cast<int32_t>(g);
@@ -94,6 +93,7 @@ bool shipHitByBullet(int32_t a, float x, float z, float limit) {
     return false;
 }
 
+namespace {
 bool shipTouchesShip(int32_t a, float x, float z, float limit) {
     const Ship& other = world.ships[1 - a];
     if (foldedSquare(x, z, other.x, other.z) < limit) {
@@ -102,6 +102,7 @@ bool shipTouchesShip(int32_t a, float x, float z, float limit) {
     }
     return false;
 }
+}  // namespace
 
 void collideShip(int32_t a) {
     Ship& s = world.ships[a];
@@ -121,12 +122,12 @@ void shipDestroyed(int32_t a) {
         world.lives[0] = world.lives[0] - 1;
         if (world.gameMode == MODE_PLAYING) {
             if (world.lives[0] != 0) {
-                fadeTo(0x800000, 0x10000, 0x1000000);
+                requestFade(FADE_NORMAL, FADE_STEP, FADE_WHITE);
             } else {
                 world.gameMode = MODE_GAME_OVER;
                 // While the peer still plays, this ship stays where it died and
                 // the computer pilot flies it on in the peer's world.
-                if (peerLink.active && (world.lives[1] & PEER_IDLE) == 0) return;
+                if (networkPlay && (world.lives[1] & PEER_IDLE) == 0) return;
                 startGame();
                 return;
             }
@@ -172,7 +173,7 @@ void respawnShip(int32_t a, int32_t d) {
 
 void resetShips() {
     for (Bullet& b : world.bullets) b.life = 0;
-    int32_t ships = peerLink.active ? 1 : MAX_SHIPS;
+    int32_t ships = networkPlay ? 1 : MAX_SHIPS;
     for (int32_t i = 0; i < ships; i++) {
         Ship& s = world.ships[i];
         s.x = s.z = s.vx = s.vz = 0.0f;
@@ -184,6 +185,7 @@ void resetShips() {
     for (Wreck& w : world.wrecks) w.countdown = 0;
 }
 
+namespace {
 void bulletHitsRock(int32_t j) {
     Bullet& b = world.bullets[j];
     RockClearance rc = rockClearance(b.x, b.z, 0.0f);
@@ -191,6 +193,7 @@ void bulletHitsRock(int32_t j) {
     b.life = 0;
     splitRock(rc.slot, j / BULLETS_PER_PLAYER);
 }
+}  // namespace
 
 void stepBullet(int32_t j) {
     Bullet& b = world.bullets[j];
@@ -199,7 +202,7 @@ void stepBullet(int32_t j) {
     b.z += b.vz;
     b.life = static_cast<uint8_t>(b.life - 1);
     // In network play the peer's shots move here but break rocks only there.
-    if (!peerLink.active || j < BULLETS_PER_PLAYER) bulletHitsRock(j);
+    if (!networkPlay || j < BULLETS_PER_PLAYER) bulletHitsRock(j);
 }
 
 void stepBullets() {

@@ -2,7 +2,7 @@
 #include "sim/debris.h"
 
 #include "sim/random.h"
-#include "sim/world.h"
+#include "core/world.h"
 #include "sound/events.h"
 
 void spawnDebris(int32_t k, float x0, float z0) {

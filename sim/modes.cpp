@@ -2,15 +2,13 @@
 // with its start keys and layout choice, and the set-up of a game.
 #include "sim/modes.h"
 
-#include "content/assets.h"
-#include "content/title.h"
-#include "render/framebuffer.h"
-#include "shell/clock.h"
-#include "shell/keyboard.h"
+#include "core/requests.h"
+#include "core/clock.h"
+#include "core/controls.h"
 #include "sim/collide.h"
 #include "sim/debris.h"
 #include "sim/rocks.h"
-#include "sim/world.h"
+#include "core/world.h"
 #include "sound/events.h"
 
 uint32_t modeTimer;
@@ -31,18 +29,15 @@ int32_t titleFadeLevel(uint32_t t) {
     return 8;
 }
 
-void drawCurrentTitle() {
-    if (frameBuffer.pixels == nullptr) return;
+void requestCurrentTitle() {
     uint32_t e = ticksDue - modeTimer;
-    int32_t picture = TITLE_PICTURES[(e >> TITLE_PERIOD_SHIFT) % TITLE_PICTURE_COUNT];
-    drawTitleImage(textureImages[picture], (frameBuffer.width - TEXTURE_SIDE) >> 1,
-                   (frameBuffer.height - TEXTURE_SIDE) >> 1, titleFadeLevel(e & 0x3FF));
+    titleRequest = {TITLE_PICTURES[(e >> TITLE_PERIOD_SHIFT) % TITLE_PICTURE_COUNT], titleFadeLevel(e & 0x3FF)};
 }
 }  // namespace
 
 void startGame() {
     world.score[0] = 0;
-    world.lives[0] = 3;
+    world.lives[0] = STARTING_LIVES;
     world.rockGroupCount = world.gameMode == MODE_PLAYING ? GAME_GROUPS_BEFORE_FIRST_LEVEL : ATTRACT_GROUPS;
     clearDebris();
     nextLevel();
@@ -51,29 +46,30 @@ void startGame() {
 
 void stepGameMode() {
     int32_t& mode = world.gameMode;
+    titleRequest.picture = 0;
     if (mode == MODE_PLAYING) return;
     if (mode == MODE_GAME_OVER) {
-        fadeTo(0x1000000, 0, 0x1000000);
+        requestFade(FADE_WHITE, 0, FADE_WHITE);
         mode = MODE_WHITE_HOLD;
         modeTimer = ticksDue + WHITE_HOLD_TICKS;
     }
     if (mode == MODE_WHITE_HOLD) {
         if (modeTimer >= ticksDue) {
-            drawCurrentTitle();
+            requestCurrentTitle();
             return;
         }
-        fadeTo(0x800000, 0x10000, -1);
+        requestFade(FADE_NORMAL, FADE_STEP, FADE_FROM_PRESENT);
         mode = MODE_TUNE;
     }
     if (mode == MODE_TUNE) {
-        playSound(SOUND_STOP_ALL, 0, 31);
-        playSound(SOUND_TITLE_TUNE, 0, 31);
+        playSound(SOUND_STOP_ALL, 0, FULL_VOLUME);
+        playSound(SOUND_TITLE_TUNE, 0, FULL_VOLUME);
         mode = MODE_RELEASE_WAIT;
         modeTimer = ticksDue;
     }
     if (mode == MODE_RELEASE_WAIT) {
         if (keyboardControls != 0) {
-            drawCurrentTitle();
+            requestCurrentTitle();
             return;
         }
         mode = MODE_TITLE;
@@ -90,19 +86,19 @@ void stepGameMode() {
             keyLayout = 1;
         }
         if (mode != MODE_STARTING) {
-            drawCurrentTitle();
+            requestCurrentTitle();
             return;
         }
     }
     if (mode == MODE_STARTING) {
-        playSound(SOUND_STOP_ALL, 0, 31);
+        playSound(SOUND_STOP_ALL, 0, FULL_VOLUME);
         if (keyboardControls != 0) {
-            drawCurrentTitle();
+            requestCurrentTitle();
             return;
         }
         mode = MODE_PLAYING;
         startGame();
         return;
     }
-    drawCurrentTitle();
+    requestCurrentTitle();
 }

@@ -2,19 +2,12 @@
 #pragma once
 #include <cstdint>
 
-enum GameMode : int32_t {
-    MODE_PLAYING = 0,
-    MODE_GAME_OVER = 1,
-    MODE_WHITE_HOLD = 5,
-    MODE_TUNE = 10,
-    MODE_RELEASE_WAIT = 20,
-    MODE_TITLE = 30,
-    MODE_STARTING = 40,
-};
+#include "core/world.h"
 
 extern uint32_t modeTimer;
 
 void startGame();
 // Once per frame after the status line: advances the title sequence and,
-// outside play, lays the current title picture over the frame.
+// outside play, asks for the current title picture in titleRequest (which is
+// left without a picture otherwise). Fades are asked for with requestFade.
 void stepGameMode();

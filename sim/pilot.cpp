@@ -2,11 +2,11 @@
 // target lies on the path a shot fired now would take.
 #include "sim/pilot.h"
 
-#include "shell/keyboard.h"
+#include "core/controls.h"
 #include "sim/random.h"
 #include "sim/rocks.h"
 #include "sim/ship.h"
-#include "sim/world.h"
+#include "core/world.h"
 
 PilotState pilotState;
 
@@ -50,7 +50,7 @@ int32_t pilotLookAhead(int32_t player, int32_t length) {
         float rx = static_cast<float>(r.x);
         float rz = static_cast<float>(r.z);
         wrappedDistance(rx, rz, s.x, s.z);
-        float radius = static_cast<float>(128 * r.size);
+        float radius = static_cast<float>(ROCK_RADIUS_PER_SIZE * r.size);
         float rsx = 2.0f * static_cast<float>(rockVelocityX(i));
         float rsz = 2.0f * static_cast<float>(rockVelocityZ(i));
         if (pathMeets(s.x, s.z, sx, sz, rx, rz, rsx, rsz, radius * radius, n)) return i;

@@ -1,7 +1,7 @@
 // The deterministic random generator: eight TEA-style rounds over a fixed block, keyed by texture bytes and the last output.
 #include "sim/random.h"
 
-#include "content/assets.h"
+#include "core/embedded.h"
 
 // Fixed for all time: two copies of the game must use the same values.
 constexpr uint32_t GENERATOR_WORD_A = 0x6D2B79F5u;

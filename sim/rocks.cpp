@@ -3,23 +3,17 @@
 
 #include <cmath>
 
-#include "net/peer.h"
-#include "render/framebuffer.h"
-#include "shell/clock.h"
+#include "core/requests.h"
+#include "core/clock.h"
 #include "sim/collide.h"
 #include "sim/debris.h"
 #include "sim/modes.h"
 #include "sim/random.h"
-#include "sim/world.h"
+#include "core/world.h"
 #include "sound/events.h"
 
 namespace {
 constexpr int32_t SPEED_BASE[ROCKS_PER_GROUP] = {5, 8, 11, 12};
-
-int32_t slotsInUse() {
-    uint32_t groups = world.rockGroupCount;
-    return groups >= MAX_ROCKS / ROCKS_PER_GROUP ? MAX_ROCKS : static_cast<int32_t>(groups) * ROCKS_PER_GROUP;
-}
 
 // The entry a live rock moves with: a split piece in the lower slot flies
 // along the negated entry of the slot split off from it.
@@ -37,6 +31,13 @@ const RockVelocity& sharedEntry(int32_t i, bool& negate) {
     return world.rockVelocity[i ^ 2];
 }
 
+void normalizeVector(float& vx, float& vz) {
+    float length = std::sqrt(vx * vx + vz * vz);
+    if (length == 0.0f) return;
+    vx = vx / length;
+    vz = vz / length;
+}
+
 // Moves the piece in slot i out along its own velocity by factor units.
 void pushPiece(int32_t i, float factor) {
     float fx = static_cast<float>(rockVelocityX(i));
@@ -48,8 +49,12 @@ void pushPiece(int32_t i, float factor) {
 }
 }  // namespace
 
+int32_t rockSlotsInUse(uint32_t groups) {
+    return groups >= MAX_ROCKS / ROCKS_PER_GROUP ? MAX_ROCKS : static_cast<int32_t>(groups) * ROCKS_PER_GROUP;
+}
+
 bool rockAlive(int32_t i, int32_t s) {
-    if (i < 0 || i >= slotsInUse()) return false;
+    if (i < 0 || i >= rockSlotsInUse(world.rockGroupCount)) return false;
     if (s <= 0) return false;
     if ((i & 3) == 0) return s <= 4;
     return s <= 2;
@@ -67,18 +72,11 @@ int32_t rockVelocityZ(int32_t i) {
     return negate ? -v.vz : v.vz;
 }
 
-void normalizeVector(float& vx, float& vz) {
-    float length = std::sqrt(vx * vx + vz * vz);
-    if (length == 0.0f) return;
-    vx = vx / length;
-    vz = vz / length;
-}
-
 void startLevel(uint32_t groups, uint32_t seed) {
     world.liveRockCount = static_cast<int32_t>(groups);
     randomSeed(seed);
     for (Rock& r : world.rocks) r.size = 0;
-    int32_t slots = groups >= MAX_ROCKS / ROCKS_PER_GROUP ? MAX_ROCKS : static_cast<int32_t>(groups) * ROCKS_PER_GROUP;
+    int32_t slots = rockSlotsInUse(groups);
     for (int32_t i = 0; i < slots; i++) {
         Rock& r = world.rocks[i];
         r.size = 4;
@@ -89,8 +87,8 @@ void startLevel(uint32_t groups, uint32_t seed) {
         world.rockVelocity[i].vx = scaledCos(speed, direction);
         world.rockVelocity[i].vz = scaledSin(speed, direction);
     }
-    playSound(SOUND_WARP, 0, 31);
-    if (world.gameMode == MODE_PLAYING) fadeTo(0x800000, 0x10000, 0);
+    playSound(SOUND_WARP, 0, FULL_VOLUME);
+    if (world.gameMode == MODE_PLAYING) requestFade(FADE_NORMAL, FADE_STEP, FADE_BLACK);
 }
 
 namespace {
@@ -100,7 +98,7 @@ namespace {
 // there to its own tick count.
 void setUpNextLevel(uint32_t start) {
     // A copy that watches in network play follows the peer's growing levels.
-    bool grows = world.gameMode == MODE_PLAYING || (peerLink.active && (world.lives[1] & PEER_IDLE) == 0);
+    bool grows = world.gameMode == MODE_PLAYING || (networkPlay && (world.lives[1] & PEER_IDLE) == 0);
     if (grows) world.rockGroupCount++;
     if (world.rockGroupCount > MAX_ROCK_GROUPS) world.rockGroupCount = MAX_ROCK_GROUPS;
     world.levelStartTick = start;
@@ -140,7 +138,7 @@ void splitRock(int32_t i, int32_t scorer) {
     int32_t n = r.size >> 1;
     r.size = n;
     for (int32_t k = 0; k < n + 5; k++) spawnDebris(n, fx, fz);
-    if (scorer == 0) addScore(n == 2 ? 100 : n == 1 ? 250 : 500);
+    if (scorer == 0) addScore(n == 2 ? LARGE_ROCK_POINTS : n == 1 ? MEDIUM_ROCK_POINTS : SMALL_ROCK_POINTS);
     if (n == 0) return;
     int32_t j = n == 2 ? i + 1 : i + 2;
     // Only the piece tree of a group can split; a size taken from a packet in
@@ -159,7 +157,7 @@ void addScore(uint32_t points) {
     uint32_t old = world.score[0];
     world.score[0] = old + points;
     if (world.score[0] / EXTRA_LIFE_POINTS > old / EXTRA_LIFE_POINTS) {
-        playSound(SOUND_EXTRA_LIFE, 0, 31);
+        playSound(SOUND_EXTRA_LIFE, 0, FULL_VOLUME);
         if (world.lives[0] < MAX_LIVES) world.lives[0]++;
     }
     if (world.gameMode == MODE_PLAYING && world.score[0] > world.highScore) world.highScore = world.score[0];

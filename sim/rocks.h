@@ -5,13 +5,37 @@
 constexpr uint32_t EXTRA_LIFE_POINTS = 10000;
 constexpr uint32_t MAX_LIVES = 127;
 
+// Points for breaking a rock of each size.
+constexpr uint32_t LARGE_ROCK_POINTS = 100;
+constexpr uint32_t MEDIUM_ROCK_POINTS = 250;
+constexpr uint32_t SMALL_ROCK_POINTS = 500;
+
+// The slots a level of groups rock groups uses: 4 per group, all 128 from 32 groups on.
+int32_t rockSlotsInUse(uint32_t groups);
+// Whether slot i holding size s is a live rock: within the slots in use,
+// large only in a group's first slot, medium or small in the others.
 bool rockAlive(int32_t i, int32_t s);
+// The velocity rock i moves with: its own entry, or for a split piece the
+// negated entry of the slot split off from it.
 int32_t rockVelocityX(int32_t i);
 int32_t rockVelocityZ(int32_t i);
+// Lays out groups large rocks from the generator reseeded with seed, plays the
+// warp and in play asks for a fade in from black; sets liveRockCount = groups.
 void startLevel(uint32_t groups, uint32_t seed);
+// The next level, starting at tickCount; in play (or watching a peer play)
+// with one group more, at most MAX_ROCK_GROUPS.
 void nextLevel();
+// Every live rock moved one tick; with none left, the debris is cleared, the
+// ships respawn and a new level starts with the next tick.
 void stepRocks();
+// Moves rock i one tick if it is alive and adds weight to liveRockCount:
+// stepRocks counts the live rocks with weight 1, a packet's catch-up moves
+// them with weight 0.
 void moveRock(int32_t i, int32_t weight);
+// Breaks rock i: the explosion, debris, and two pieces of the next size pushed
+// apart (none from a small rock). Only scorer 0, the local player, earns the
+// points; other scorers break the rock unscored.
 void splitRock(int32_t i, int32_t scorer);
+// Adds to player 0's score: an extra life (at most MAX_LIVES) at every
+// EXTRA_LIFE_POINTS, and in play a new high score.
 void addScore(uint32_t points);
-void normalizeVector(float& vx, float& vz);

@@ -7,14 +7,13 @@
 // Everything else is f32, so every build computes the same bits.
 #include "sim/ship.h"
 
-#include "net/peer.h"
-#include "render/framebuffer.h"
-#include "shell/keyboard.h"
+#include "core/requests.h"
+#include "core/controls.h"
 #include "sim/collide.h"
 #include "sim/modes.h"
 #include "sim/random.h"
 #include "sim/rocks.h"
-#include "sim/world.h"
+#include "core/world.h"
 #include "sound/events.h"
 
 namespace {
@@ -54,7 +53,7 @@ void failedJump(Ship& s) {
         j = (j + 1) & 0x7F;
     }
     const Rock& rock = world.rocks[j];
-    float o = static_cast<float>(rock.size * 128 - 32);
+    float o = static_cast<float>(rock.size * ROCK_RADIUS_PER_SIZE - 32);
     float rx = static_cast<float>(rock.x);
     float rz = static_cast<float>(rock.z);
     switch (randomNext() & 3) {
@@ -66,8 +65,6 @@ void failedJump(Ship& s) {
     wrapCoord(s.x);
     wrapCoord(s.z);
 }
-}  // namespace
-
 bool launchBullet(int32_t a, float x, float z, float vx, float vz) {
     for (int32_t j = BULLETS_PER_PLAYER * a; j < BULLETS_PER_PLAYER * (a + 1); j++) {
         Bullet& b = world.bullets[j];
@@ -116,16 +113,18 @@ void tryHyperspace(int32_t a) {
         if (s.hyperCharge < 0.0f) s.hyperCharge = 0.0f;
         respawnShip(a, HYPERSPACE_DISTANCE);
         playSoundAt(SOUND_WARP, 0, s.x, s.z);
-        if (world.gameMode == MODE_PLAYING) fadeTo(0x800000, 0x10000, 0);
+        if (world.gameMode == MODE_PLAYING) requestFade(FADE_NORMAL, FADE_STEP, FADE_BLACK);
     } else {
         failedJump(s);
     }
 }
 
+}  // namespace
+
 void stepShip(int32_t a) {
     Ship& s = world.ships[a];
     // In network play the peer judges its own ship's shots, jumps and hits.
-    bool judged = !peerLink.active || a == 0;
+    bool judged = !networkPlay || a == 0;
     if (judged) {
         tryFire(a);
         tryHyperspace(a);
@@ -137,7 +136,7 @@ void stepShip(int32_t a) {
         s.vx = addShare(s.vx, -THRUST_ACCEL, headingSin(s.heading));
         s.vz = addShare(s.vz, THRUST_ACCEL, headingCos(s.heading));
     } else {
-        playSound(SOUND_THRUST_OFF, a, 31);
+        playSound(SOUND_THRUST_OFF, a, FULL_VOLUME);
     }
     if (a == 0) {
         world.shipTravelX += s.vx;

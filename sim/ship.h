@@ -10,9 +10,9 @@ constexpr uint8_t BULLET_LIFE = 255;
 constexpr float HYPER_RECHARGE = 0.001f;
 constexpr float HYPER_COST = 0.3f;
 
-// One tick of ship a acting on its controls.
+// One tick of ship a acting on its controls (world.ships[a].controls): in
+// network play ship 1 only turns, thrusts and moves, since its shots, jumps
+// and hits are judged by the peer; ship 0, and ship 1 in single play, also
+// fire (once per press, into the player's first free shot slot), jump
+// (once per press, at a chance of the hyperspace charge) and collide.
 void stepShip(int32_t a);
-void tryFire(int32_t a);
-void tryHyperspace(int32_t a);
-// Puts a shot into the first free slot of player a's eight; false when all busy.
-bool launchBullet(int32_t a, float x, float z, float vx, float vz);

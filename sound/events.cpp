@@ -3,9 +3,8 @@
 
 #include <cmath>
 
-#include "content/assets.h"
-#include "sim/modes.h"
-#include "sim/world.h"
+#include "core/embedded.h"
+#include "core/world.h"
 #include "sound/mixer.h"
 
 static_assert(SOUND_SAMPLE_COUNT == SAMPLE_COUNT, "one sample per sound id");
@@ -15,7 +14,7 @@ uint32_t thrustRequests;
 
 namespace {
 
-constexpr int32_t MAX_VOLUME = SOUND_VOLUME_LEVELS - 1;
+static_assert(FULL_VOLUME == SOUND_VOLUME_LEVELS - 1, "one volume table row per volume");
 constexpr int32_t FULL_VOLUME_RADIUS = 128;
 constexpr int32_t MAX_DISTANCE_STEPS = 24;  // the farthest sound still plays at 7
 // Beyond this a coordinate cannot be folded in a few steps; such a position counts as far away.
@@ -47,7 +46,7 @@ void playSound(int32_t id, int32_t player, int32_t volume) {
     }
     if (id < 0 || id >= SOUND_SAMPLE_COUNT) return;
     if (volume < 0) volume = 0;
-    if (volume > MAX_VOLUME) volume = MAX_VOLUME;
+    if (volume > FULL_VOLUME) volume = FULL_VOLUME;
 
     int32_t c = id & 3;
     SoundChannel& channel = soundChannels[c];
@@ -78,5 +77,5 @@ void playSoundAt(int32_t id, int32_t player, float x, float z) {
         t = d * 31 / 4096;
         if (t > MAX_DISTANCE_STEPS) t = MAX_DISTANCE_STEPS;
     }
-    playSound(id, player, MAX_VOLUME - t);
+    playSound(id, player, FULL_VOLUME - t);
 }

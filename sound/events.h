@@ -25,6 +25,8 @@ struct SoundSample {
 extern SoundSample soundSamples[SOUND_SAMPLE_COUNT];
 extern uint32_t thrustRequests;  // bit n: player n wants channel 0
 
+constexpr int32_t FULL_VOLUME = 31;  // the loudest of the volumes 0..31
+
 void loadSoundSamples();
 // volume 0..31; ids and their channels as in SoundId. Also works without a device.
 void playSound(int32_t id, int32_t player, int32_t volume);

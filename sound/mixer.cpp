@@ -2,8 +2,7 @@
 #include "sound/mixer.h"
 
 #include "platform/wave.h"
-#include "sim/modes.h"
-#include "sim/world.h"
+#include "core/world.h"
 #include "sound/events.h"
 
 SoundChannel soundChannels[SOUND_CHANNELS];

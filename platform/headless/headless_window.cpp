@@ -1,5 +1,6 @@
 // Headless window: a scripted client size, an event queue and presentations handed to the frame hook.
 #include "platform/headless/headless.h"
+#include "platform/event_ring.h"
 #include "platform/headless/internal.h"
 #include "platform/window.h"
 
@@ -9,11 +10,7 @@ bool headlessWindowExists;
 
 namespace {
 
-constexpr int32_t EVENT_QUEUE_CAPACITY = 64;
-
-WindowEvent eventQueue[EVENT_QUEUE_CAPACITY];
-int32_t eventHead;
-int32_t eventCount;
+WindowEventRing eventRing;
 
 int32_t clientWidth = 512;
 int32_t clientHeight = 384;
@@ -24,12 +21,7 @@ uint32_t framesPresented;
 bool restorePending;
 uint64_t restoreAtUs;
 
-// A full queue refuses the event quietly, like every table of the game.
-void pushEvent(WindowEvent event) {
-    if (eventCount == EVENT_QUEUE_CAPACITY) return;
-    eventQueue[(eventHead + eventCount) % EVENT_QUEUE_CAPACITY] = event;
-    eventCount++;
-}
+void pushEvent(WindowEvent event) { pushWindowEvent(eventRing, event); }
 
 void releaseDueRestore() {
     if (restorePending && headlessNowUs() >= restoreAtUs) {
@@ -57,10 +49,8 @@ bool windowCreate(int32_t, int32_t, const WindowIcon*) {
 
 bool windowNextEvent(WindowEvent* event) {
     releaseDueRestore();
-    if (eventCount == 0) return false;
-    WindowEvent next = eventQueue[eventHead];
-    eventHead = (eventHead + 1) % EVENT_QUEUE_CAPACITY;
-    eventCount--;
+    WindowEvent next;
+    if (!popWindowEvent(eventRing, &next)) return false;
     if (next.type == WINDOW_EVENT_MINIMIZE) {
         if (next.value > 0) {
             restorePending = true;
@@ -81,7 +71,7 @@ bool windowNextEvent(WindowEvent* event) {
 // to a pending restore.
 void windowWaitEvent(int32_t timeoutMs) {
     releaseDueRestore();
-    if (eventCount > 0 || timeoutMs <= 0) return;
+    if (eventRing.count > 0 || timeoutMs <= 0) return;
     uint64_t now = headlessNowUs();
     uint64_t waitUs = static_cast<uint64_t>(timeoutMs) * 1000u;
     if (restorePending && restoreAtUs - now < waitUs) waitUs = restoreAtUs - now;

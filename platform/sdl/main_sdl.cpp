@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "platform/sdl/internal.h"
-#include "shell/frame.h"
+#include "platform/game.h"
 
 namespace {
 

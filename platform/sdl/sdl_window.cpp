@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "platform/event_ring.h"
 #include "platform/sdl/internal.h"
 #include "platform/window.h"
 
@@ -10,13 +11,10 @@ SDL_Window* sdlWindow;
 
 namespace {
 
-constexpr int32_t EVENT_QUEUE_CAPACITY = 32;
 constexpr Uint32 BORDER_WAIT_MS = 300;       // how long the window manager gets to frame a new window
 constexpr Uint32 PLACEMENT_REPORT_MS = 1000;  // and to report where it put it
 
-WindowEvent eventQueue[EVENT_QUEUE_CAPACITY];
-int32_t eventHead;
-int32_t eventCount;
+WindowEventRing eventRing;
 
 bool videoStarted;
 bool minimised;
@@ -31,20 +29,9 @@ int minClientWidth = 1, minClientHeight = 1;
 int maxClientWidth = WINDOW_MAX_OUTER_WIDTH, maxClientHeight = WINDOW_MAX_OUTER_HEIGHT;
 Uint32 pixelLookup[256];  // colour table entries in the window surface's format
 
-// A full queue refuses the event quietly.
-void pushEvent(WindowEvent event) {
-    if (eventCount == EVENT_QUEUE_CAPACITY) return;
-    eventQueue[(eventHead + eventCount) % EVENT_QUEUE_CAPACITY] = event;
-    eventCount++;
-}
+void pushEvent(WindowEvent event) { pushWindowEvent(eventRing, event); }
 
-bool popEvent(WindowEvent* event) {
-    if (eventCount == 0) return false;
-    *event = eventQueue[eventHead];
-    eventHead = (eventHead + 1) % EVENT_QUEUE_CAPACITY;
-    eventCount--;
-    return true;
-}
+bool popEvent(WindowEvent* event) { return popWindowEvent(eventRing, event); }
 
 // Where a window manager first puts a new framed window is its own choice,
 // and SDL hears of the real place only from the window manager's report,
@@ -203,7 +190,7 @@ bool windowNextEvent(WindowEvent* event) {
 
 // The event that ends the wait is kept for windowNextEvent.
 void windowWaitEvent(int32_t timeoutMs) {
-    if (eventCount > 0 || timeoutMs <= 0) return;
+    if (eventRing.count > 0 || timeoutMs <= 0) return;
     if (!videoStarted) {
         SDL_Delay(static_cast<Uint32>(timeoutMs));
         return;
@@ -270,5 +257,5 @@ void windowDestroy() {
     sdlWindow = nullptr;
     if (videoStarted) SDL_QuitSubSystem(SDL_INIT_VIDEO);
     videoStarted = false;
-    eventCount = 0;
+    eventRing.count = 0;
 }

@@ -2,9 +2,7 @@
 // loop per animation frame, called back by the browser.
 #include <emscripten.h>
 
-#include "shell/clock.h"
-#include "shell/frame.h"
-#include "sim/world.h"
+#include "platform/game.h"
 
 namespace {
 
@@ -26,8 +24,18 @@ void onAnimationFrame() {
 // What the page's own test reads: the mode, the ticks run, and the passes of
 // the loop with the milliseconds spent in them (running and presenting frames).
 extern "C" {
-EMSCRIPTEN_KEEPALIVE int32_t zorPageGameMode() { return world.gameMode; }
-EMSCRIPTEN_KEEPALIVE uint32_t zorPageTickCount() { return tickCount; }
+EMSCRIPTEN_KEEPALIVE int32_t zorPageGameMode() {
+    int32_t mode;
+    uint32_t ticks;
+    gameFigures(&mode, &ticks);
+    return mode;
+}
+EMSCRIPTEN_KEEPALIVE uint32_t zorPageTickCount() {
+    int32_t mode;
+    uint32_t ticks;
+    gameFigures(&mode, &ticks);
+    return ticks;
+}
 EMSCRIPTEN_KEEPALIVE uint32_t zorPagePasses() { return passes; }
 EMSCRIPTEN_KEEPALIVE double zorPageBusyMs() { return busyMs; }
 }

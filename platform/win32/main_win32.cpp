@@ -2,7 +2,7 @@
 #include <windows.h>
 
 #include "platform/win32/win32.h"
-#include "shell/frame.h"
+#include "platform/game.h"
 
 HINSTANCE win32Instance;
 

@@ -3,13 +3,13 @@
 
 #include <cstring>
 
+#include "platform/event_ring.h"
 #include "platform/win32/win32.h"
 #include "platform/window.h"
 
 namespace {
 constexpr char CLASS_NAME[] = "ZOR-3D";
 constexpr int ICON_RESOURCE = 101;
-constexpr int EVENT_QUEUE_SIZE = 64;
 
 HWND mainWindow;
 HDC windowDC;
@@ -27,14 +27,9 @@ struct BitmapInfo256 {
 BitmapInfo256 bitmapInfo;
 
 // Events found by the window procedure, handed out by windowNextEvent.
-WindowEvent eventQueue[EVENT_QUEUE_SIZE];
-int32_t eventHead, eventCount;
+WindowEventRing eventRing;
 
-void queueEvent(WindowEventType type, int32_t value) {
-    if (eventCount == EVENT_QUEUE_SIZE) return;  // a full queue drops the event
-    eventQueue[(eventHead + eventCount) % EVENT_QUEUE_SIZE] = {type, value};
-    eventCount++;
-}
+void queueEvent(WindowEventType type, int32_t value) { pushWindowEvent(eventRing, {type, value}); }
 
 LRESULT CALLBACK mainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
@@ -61,13 +56,7 @@ LRESULT CALLBACK mainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
     return DefWindowProcA(window, message, wParam, lParam);
 }
 
-bool takeQueuedEvent(WindowEvent* event) {
-    if (eventCount == 0) return false;
-    *event = eventQueue[eventHead];
-    eventHead = (eventHead + 1) % EVENT_QUEUE_SIZE;
-    eventCount--;
-    return true;
-}
+bool takeQueuedEvent(WindowEvent* event) { return popWindowEvent(eventRing, event); }
 
 void releaseDib() {
     if (dibSection == nullptr) return;
@@ -142,7 +131,7 @@ bool windowNextEvent(WindowEvent* event) {
 }
 
 void windowWaitEvent(int32_t timeoutMs) {
-    if (eventCount > 0) return;
+    if (eventRing.count > 0) return;
     MsgWaitForMultipleObjects(0, nullptr, FALSE, static_cast<DWORD>(timeoutMs), QS_ALLINPUT);
 }
 

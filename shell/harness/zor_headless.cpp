@@ -23,7 +23,7 @@
 #include "shell/clock.h"
 #include "shell/frame.h"
 #include "shell/harness/script.h"
-#include "sim/world.h"
+#include "core/world.h"
 
 namespace {
 

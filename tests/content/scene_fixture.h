@@ -6,7 +6,7 @@
 #include "render/drawlist.h"
 #include "render/framebuffer.h"
 #include "shell/clock.h"
-#include "sim/world.h"
+#include "core/world.h"
 
 struct SceneItem {
     int32_t key;

@@ -8,7 +8,7 @@
 #include "render/camera.h"
 #include "shell/clock.h"
 #include "sim/modes.h"
-#include "sim/world.h"
+#include "core/world.h"
 #include "tests/support/golden_png.h"
 
 using namespace hudtest;

@@ -11,7 +11,7 @@
 #include "render/camera.h"
 #include "render/framebuffer.h"
 #include "shell/clock.h"
-#include "sim/world.h"
+#include "core/world.h"
 
 namespace hudtest {
 

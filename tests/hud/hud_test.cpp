@@ -9,7 +9,7 @@
 #include "render/camera.h"
 #include "shell/clock.h"
 #include "sim/modes.h"
-#include "sim/world.h"
+#include "core/world.h"
 
 using namespace hudtest;
 

@@ -10,7 +10,7 @@
 #include "platform/keys.h"
 #include "platform/window.h"
 #include "shell/clock.h"
-#include "sim/world.h"
+#include "core/world.h"
 
 using namespace hudtest;
 

@@ -42,6 +42,7 @@ struct PacketMerge : ::testing::Test {
         }
         tickCount = NOW;
         peerLink.active = true;
+        networkPlay = true;
         peerLink.lastAcceptedTick = NOW - 100;
         peerLink.packetsReceived = peerLink.bytesReceived = 0;
     }
@@ -334,6 +335,7 @@ uint32_t loopbackAddress(uint8_t last) {
 
 TEST_F(PacketMerge, onlyTheOpponentsAddressAndPortAreHeard) {
     peerLink.active = false;
+    networkPlay = false;
     openPeerLink("127.0.0.1", 21200, "127.0.0.1", 21201);
     ASSERT_TRUE(peerLink.active);
     ASSERT_NE(peerLink.socket, SOCKET_NONE);
@@ -384,6 +386,7 @@ TEST_F(PacketMerge, onlyTheOpponentsAddressAndPortAreHeard) {
 
 TEST_F(PacketMerge, portsAboveSixteenBitsUseTheirLowBitsOnTheWire) {
     peerLink.active = false;
+    networkPlay = false;
     openPeerLink("127.0.0.1", 65536 + 21210, "127.0.0.1", 65536 + 21211);
     EXPECT_EQ(peerLink.ownPort, 65536 + 21210);  // the leader choice sees the full value
     int32_t opponent = socketOpenUdp(loopbackAddress(1), 21211);

@@ -19,6 +19,7 @@ constexpr Tick START_TICK = 1000;
 void prepare() {
     resetWorld();
     peerLink.active = true;
+    networkPlay = true;
     world.gameMode = MODE_PLAYING;
     world.lives[0] = 3;
     world.rockGroupCount = 5;

@@ -4,9 +4,11 @@
 
 #include <cmath>
 
+#include "content/objects.h"
+#include "content/rockmesh.h"
 #include "render_fixture.h"
 #include "shell/clock.h"
-#include "sim/world.h"
+#include "core/world.h"
 
 namespace {
 class CameraTest : public RenderTest {

@@ -7,11 +7,12 @@
 #include <string>
 
 #include "content/assets.h"
+#include "content/objects.h"
 #include "render/lines.h"
 #include "render/planes.h"
 #include "render_fixture.h"
 #include "shell/clock.h"
-#include "sim/world.h"
+#include "core/world.h"
 #include "tests/support/golden_png.h"
 
 namespace {
@@ -65,6 +66,7 @@ protected:
     }
     void endFrame() {
         renderDrawList();
+        placePlanes();
         drawSky();
         drawGround();
         applyShadeBands();

@@ -3,10 +3,11 @@
 #include <gtest/gtest.h>
 
 #include "content/assets.h"
+#include "content/objects.h"
 #include "render/planes.h"
 #include "render_fixture.h"
 #include "shell/clock.h"
-#include "sim/world.h"
+#include "core/world.h"
 
 namespace {
 class PlaneTest : public RenderTest {
@@ -37,6 +38,7 @@ protected:
     }
     void planes() {
         resetCoverageMask();
+        placePlanes();
         drawSky();
         drawGround();
     }
@@ -127,6 +129,7 @@ TEST_F(PlaneTest, drawnPixelsAreLeftAlone) {
     clearRange(maskRow(383), 40, 41);
     testPixels[10 * 512 + 31] = 8;
     clearRange(maskRow(10), 31, 33);
+    placePlanes();
     drawSky();
     drawGround();
     EXPECT_EQ(pixelAt(40, 383), 7);
@@ -141,6 +144,7 @@ TEST_F(PlaneTest, drawnPixelsAreLeftAlone) {
 
 TEST_F(PlaneTest, noBitmapNoDrawing) {
     frameBuffer.pixels = nullptr;
+    placePlanes();
     drawSky();
     drawGround();
     renderDrawList();

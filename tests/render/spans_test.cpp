@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "content/assets.h"
+#include "content/objects.h"
 #include "render/planes.h"
 #include "render_fixture.h"
 
@@ -147,6 +148,7 @@ protected:
     }
     void frame() {
         renderDrawList();
+        placePlanes();
         drawSky();
         drawGround();
     }
@@ -162,6 +164,7 @@ TEST_F(ShadeBandTest, seeThroughTriangleTintsOnlyWhatLiesBehindIt) {
     EXPECT_EQ(pixelAt(150, 220), 0);
     EXPECT_TRUE(pixelFree(150, 220));
     EXPECT_GT(shadeBandCount, 0);
+    placePlanes();
     drawSky();
     drawGround();
     EXPECT_EQ(pixelAt(150, 220), 110);

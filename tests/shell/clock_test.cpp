@@ -9,7 +9,7 @@
 #include "shell/clock.h"
 #include "shell/frame.h"
 #include "shell/keyboard.h"
-#include "sim/world.h"
+#include "core/world.h"
 
 namespace {
 // Pins syncedTime to ms: the headless clock only moves at presentation.
@@ -33,8 +33,12 @@ protected:
         tickCount = ticksDue = 0;
         frameRateEstimate = 0;
         peerLink.active = false;
+        networkPlay = false;
     }
-    void TearDown() override { peerLink.active = false; }
+    void TearDown() override {
+        peerLink.active = false;
+        networkPlay = false;
+    }
 };
 }  // namespace
 
@@ -89,6 +93,7 @@ TEST_F(ClockTest, SinglePlayRunsUpTo64AndDropsMore) {
 
 TEST_F(ClockTest, NetworkPlayRunsEveryDueTick) {
     peerLink.active = true;
+    networkPlay = true;
     startTickCounter();
     tickCount = 5;
     ticksDue = 1005;

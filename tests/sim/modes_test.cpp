@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "content/assets.h"
+#include "content/title.h"
 #include "render/framebuffer.h"
 #include "sim/debris.h"
 #include "sim/rocks.h"
@@ -109,6 +110,7 @@ TEST_F(ModesTest, GameOverHoldsWhiteThenStartsTheTune) {
     stepGameMode();
     EXPECT_EQ(world.gameMode, MODE_WHITE_HOLD);
     EXPECT_EQ(modeTimer, 1128u);
+    applyFadeRequests();
     EXPECT_EQ(fadeState.level, 0x1000000);
     ticksDue = 1128;
     stepGameMode();
@@ -117,6 +119,7 @@ TEST_F(ModesTest, GameOverHoldsWhiteThenStartsTheTune) {
     stepGameMode();
     EXPECT_EQ(world.gameMode, MODE_TITLE);  // tune, release wait and title in one call
     EXPECT_EQ(modeTimer, 1129u);
+    applyFadeRequests();
     EXPECT_EQ(fadeState.target, 0x800000);
 }
 
@@ -170,6 +173,7 @@ protected:
         modeTimer = 5000;
         ticksDue = 5000 + e;
         stepGameMode();
+        drawRequestedTitle();
         const uint8_t* origin = pixels + 64 * 512 + 128;  // centred destination
         level = 63 - origin[0];
         for (int32_t k = 7; k <= 12; k++) {

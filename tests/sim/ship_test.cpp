@@ -92,6 +92,8 @@ TEST_F(ShipTest, JumpAtFullChargeSucceedsOncePerPress) {
     stepShip(0);
     EXPECT_FLOAT_EQ(world.ships[0].hyperCharge, 0.7f);
     EXPECT_EQ(world.lives[0], 3u);
+    fadeState.level = 0x800000;
+    applyFadeRequests();
     EXPECT_EQ(fadeState.level, 0);  // black, fading in
     float x = world.ships[0].x, z = world.ships[0].z;
     EXPECT_GT(wrappedDistance(x, z, 2000.0f, 2000.0f) * wrappedDistance(x, z, 2000.0f, 2000.0f),
@@ -134,6 +136,7 @@ TEST_F(ShipTest, FailedJumpWithNoLiveRockStopsTheShipWhereItIs) {
 
 TEST_F(ShipTest, PeerShipInNetworkPlayOnlyFlies) {
     peerLink.active = true;
+    networkPlay = true;
     placeRock(0, 0, 0, 4);
     world.ships[1] = {};
     world.ships[1].controls = FIRE | HYPERSPACE | THRUST;

@@ -2,13 +2,14 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include "core/requests.h"
 #include "net/peer.h"
 #include "shell/clock.h"
 #include "shell/keyboard.h"
 #include "sim/modes.h"
 #include "sim/pilot.h"
 #include "sim/random.h"
-#include "sim/world.h"
+#include "core/world.h"
 
 class SimTest : public ::testing::Test {
 protected:
@@ -17,11 +18,14 @@ protected:
         resetWorld();
         pilotState = {};
         peerLink.active = false;
+        networkPlay = false;
         tickCount = 0;
         ticksDue = 0;
         keyboardControls = 0;
         keyLayout = 0;
         modeTimer = 0;
+        fadeRequestCount = 0;
+        titleRequest = {};
         world.gameMode = MODE_PLAYING;
         world.lives[0] = 3;
         randomSeed(12345);
@@ -31,6 +35,7 @@ protected:
     }
     void TearDown() override {
         peerLink.active = false;
+        networkPlay = false;
         randomGenerator = savedGenerator;
         resetWorld();
     }

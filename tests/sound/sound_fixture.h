@@ -7,7 +7,7 @@
 
 #include "platform/headless/headless.h"
 #include "sim/modes.h"
-#include "sim/world.h"
+#include "core/world.h"
 #include "sound/events.h"
 #include "sound/mixer.h"
 

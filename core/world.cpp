@@ -1,10 +1,8 @@
 // The world tables, their start state, and folding, distance and angle
 // operations shared by every unit.
-#include "sim/world.h"
+#include "core/world.h"
 
 #include <cmath>
-
-#include "sim/modes.h"
 
 namespace {
 constexpr WorldState startWorld() {
@@ -15,6 +13,7 @@ constexpr WorldState startWorld() {
 }  // namespace
 
 WorldState world = startWorld();
+bool networkPlay;
 
 void resetWorld() { world = startWorld(); }
 

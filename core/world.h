@@ -20,9 +20,22 @@ constexpr int32_t MAX_ROCK_GROUPS = 31;    // groups a level can have
 constexpr int32_t MAX_DEBRIS = 256;
 constexpr int32_t MAX_WRECKS = 8;
 constexpr uint32_t PEER_IDLE = 0x80;       // top bit of lives[1]: peer in its title sequence
+constexpr uint32_t STARTING_LIVES = 3;     // lives[0] when a game starts
+constexpr int32_t ROCK_RADIUS_PER_SIZE = 128;  // a rock of size s has radius 128 s
 
 // 2 pi as the single-precision value every angle conversion uses.
 constexpr float TWO_PI_F = 6.2831855f;
+
+// The game-mode machine's states (world.gameMode): play, then the title sequence.
+enum GameMode : int32_t {
+    MODE_PLAYING = 0,
+    MODE_GAME_OVER = 1,
+    MODE_WHITE_HOLD = 5,
+    MODE_TUNE = 10,
+    MODE_RELEASE_WAIT = 20,
+    MODE_TITLE = 30,
+    MODE_STARTING = 40,
+};
 
 struct Ship {
     float x, z;
@@ -82,6 +95,10 @@ extern WorldState world;
 
 // Puts world back to its process-start state (tests).
 void resetWorld();
+
+// True exactly in network play: set and cleared by the peer link as it opens
+// and closes, read by every layer that plays differently against a peer.
+extern bool networkPlay;
 
 // Folds v into [-4096, 4096).
 void wrapCoord(float& v);

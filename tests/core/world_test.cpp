@@ -3,7 +3,7 @@
 
 #include <cmath>
 
-#include "sim/world.h"
+#include "core/world.h"
 
 TEST(WorldFolding, WrapCoordFoldsIntoHalfOpenRange) {
     struct Case { float in, out; } cases[] = {{4096, -4096}, {-4096, -4096}, {12289, -4095}, {-4097, 4095}, {0, 0}};

@@ -1,0 +1,24 @@
+// The clock values every layer reads: game time in milliseconds and the tick
+// count, 64 ticks per second of game time.
+#pragma once
+#include <cstdint>
+
+using Tick = uint32_t;
+
+constexpr uint32_t TICKS_PER_SECOND = 64;
+
+extern uint32_t clockOrigin;   // platform tick count when the command line was read
+extern uint32_t clockOffset;   // added to the local clock; set only by the handshake
+extern Tick tickCount;         // ticks run so far = number of the next tick
+extern Tick ticksDue;          // ticks that should have run by the last reading
+extern uint32_t ticksBehind;
+extern uint32_t frameRateEstimate;
+
+// Start-up, when the command line is read: localTime counts from now, clockOffset = 0.
+void resetClock();
+// Milliseconds since resetClock, wrapping in 32 bits.
+uint32_t localTime();
+// localTime + clockOffset: the time both copies of a network game agree on.
+uint32_t syncedTime();
+// Once per frame, after drawing: recomputes ticksDue, ticksBehind, frameRateEstimate.
+void updateTickTarget();
