@@ -14,7 +14,7 @@ sudo=""
 apt_install() { DEBIAN_FRONTEND=noninteractive $sudo apt-get -o DPkg::Lock::Timeout=600 install -y -qq "$@"; }
 
 need=""
-for p in lintian appstream dpkg-dev fakeroot man-db unzip xvfb x11-utils x11-apps xdotool openbox wmctrl; do
+for p in lintian appstream dpkg-dev man-db unzip xvfb x11-utils x11-apps xdotool openbox wmctrl; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || need="$need $p"
 done
 if [ -n "$need" ]; then $sudo apt-get update -qq && apt_install $need; fi
