@@ -4,7 +4,7 @@
 
 constexpr uint32_t LINK_DEADLINE_MS = 30000;
 
-constexpr const char* NOTICE_CAPTION = "ZOR-3D-NET 0.290";
+constexpr const char* NOTICE_CAPTION = "ZOR-3D-NET " ZOR_VERSION;  // ZOR_VERSION: set by the build
 constexpr const char* TEXT_CONNECTION_NOTICE =
     "Press OK To Attempt Connection...\n"
     "This Message Will Then Disappear While Attempting To Connect In Background...\n"
