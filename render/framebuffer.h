@@ -30,6 +30,20 @@ extern uint8_t colourTable[256][4];
 // Number of palette rebuilds handed to presentation (tests).
 extern uint32_t paletteBuildCount;
 
+// Where the pixels live. By default in the frame buffer's own storage for the
+// largest bitmap. A backend whose bitmap memory can be drawn into directly
+// (the Windows DIB section) hands that memory out instead; it then gets every
+// palette change and the release at shut-down.
+struct FrameStorage {
+    // A new bitmap of width x height bytes (rows width apart, top row first)
+    // whose colour table starts as colours; null when none could be made.
+    uint8_t* (*resize)(int32_t width, int32_t height, const uint8_t colours[256][4]);
+    void (*setColours)(const uint8_t colours[256][4]);
+    void (*release)();
+};
+// Start-up, before the window exists; null goes back to the own storage.
+void useFrameStorage(const FrameStorage* storage);
+
 void openFrameBuffer();
 void closeFrameBuffer();
 void resizeFrameBuffer();
