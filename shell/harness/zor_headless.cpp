@@ -5,7 +5,9 @@
 // stats line and shots, then what the script wants from frame F + 1 on (keys,
 // client size); a minimise given for frame F starts right after it. With
 // --frames N the window is closed after frame N - 1, as a player would.
+#ifndef ZOR_HARNESS_NO_PNG
 #include <png.h>
+#endif
 
 #include <cstdio>
 #include <cstdlib>
@@ -180,6 +182,12 @@ bool parseOptions(int argc, char** argv) {
 }
 
 bool writePng(const char* path, const uint8_t* rgb, int32_t width, int32_t height) {
+#ifdef ZOR_HARNESS_NO_PNG
+    // A build without libpng (the Windows one) keeps everything but the pictures.
+    (void)rgb, (void)width, (void)height;
+    std::fprintf(stderr, "zor-headless: this build writes no PNG files (%s)\n", path);
+    return false;
+#else
     FILE* file = std::fopen(path, "wb");
     if (file == nullptr) return false;
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
@@ -197,6 +205,7 @@ bool writePng(const char* path, const uint8_t* rgb, int32_t width, int32_t heigh
     png_destroy_write_struct(&png, &info);
     if (std::fclose(file) != 0) written = false;
     return written;
+#endif
 }
 
 void reportWrite(const char* path, bool written) {
