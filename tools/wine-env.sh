@@ -38,6 +38,9 @@ zor_wine_begin() {
   else
     unset DISPLAY
   fi
+  # A server that stays up for the whole run (ended by zor_wine_end), so that
+  # later programs start at once instead of bringing Wine up again.
+  wineserver -p >"$ZOR_WINE_LOGS/wineserver.log" 2>&1
   wineboot -i >"$ZOR_WINE_LOGS/wineboot.log" 2>&1
   echo "wine run folder: $ZOR_WINE_TMP (display ${DISPLAY:-none})"
 }
