@@ -5,6 +5,7 @@
 #   - every way of minimising (ShowWindow, the system command, the window
 #     manager) stops the frames, and the process sleeps while iconic; every
 #     way of restoring starts them again, whichever way it was minimised;
+#   - a resized window goes on drawing at its new size;
 #   - P starts a game; closing the window ends the program with status 1.
 # Screenshots of the client area are left in OUT_DIR.
 # Usage: window_test.sh ZOR_EXE WINDOW_DRIVER_EXE OUT_DIR
@@ -101,6 +102,15 @@ for how_min in show sc wm; do
     expect_running "min-$how_min-restore-$how_restore"
   done
 done
+
+# A new size gives a new bitmap (a width that is no multiple of 32 included),
+# drawn into and shown at once.
+xdotool windowsize "$win" 613 450
+sleep 1
+expect_running resized
+size=$(identify -format %wx%h "$out/resized-b.png")
+echo "resized client: $size"
+[ "$size" != "$(identify -format %wx%h "$out/attract-b.png")" ] || fail "the window did not take the new size"
 
 # P starts a game: the playing display's lives marks appear at the top left
 # (white pixels where the attract display has none).
