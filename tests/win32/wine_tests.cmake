@@ -21,5 +21,8 @@ add_test(NAME win32_window
 set_tests_properties(win32_stats_match_linux win32_net_with_linux win32_window PROPERTIES
                      SKIP_RETURN_CODE 77 FAIL_REGULAR_EXPRESSION "FAIL:")
 set_tests_properties(win32_stats_match_linux PROPERTIES TIMEOUT 300)
-set_tests_properties(win32_net_with_linux PROPERTIES TIMEOUT 300 PROCESSORS 2)
+# Alone: the two-copy checks (new game adopted within 400 ticks, rock fields
+# apart for at most 128 ticks) are sensitive to a loaded machine, between two
+# Linux copies too.
+set_tests_properties(win32_net_with_linux PROPERTIES TIMEOUT 300 PROCESSORS 2 RUN_SERIAL TRUE)
 set_tests_properties(win32_window PROPERTIES TIMEOUT 300 PROCESSORS 2)
