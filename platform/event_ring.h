@@ -13,11 +13,13 @@ struct WindowEventRing {
     int32_t count;  // events waiting
 };
 
-// Appends event; a full ring refuses it quietly, like every table of the game.
-inline void pushWindowEvent(WindowEventRing& ring, WindowEvent event) {
-    if (ring.count == WINDOW_EVENT_RING_CAPACITY) return;
+// Appends event and says so; a full ring refuses it quietly, like every table
+// of the game, and returns false.
+inline bool pushWindowEvent(WindowEventRing& ring, WindowEvent event) {
+    if (ring.count == WINDOW_EVENT_RING_CAPACITY) return false;
     ring.events[(ring.head + ring.count) % WINDOW_EVENT_RING_CAPACITY] = event;
     ring.count++;
+    return true;
 }
 
 // Moves the oldest event into *event; false when none is waiting.

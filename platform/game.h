@@ -20,3 +20,18 @@ int zorStop();
 // The game mode and the ticks run so far, for a host's own diagnostics
 // (the web page's test reads them).
 void gameFigures(int32_t* mode, uint32_t* ticks);
+
+// Where the frame's pixels live. By default in the frame buffer's own storage
+// for the largest bitmap. A backend whose bitmap memory can be drawn into
+// directly (the Windows DIB section) hands that memory out instead; it then
+// gets every palette change and the release at shut-down.
+struct FrameStorage {
+    // A new bitmap of width x height bytes (rows width apart, top row first)
+    // whose colour table starts as colours; null when none could be made.
+    uint8_t* (*resize)(int32_t width, int32_t height, const uint8_t colours[256][4]);
+    void (*setColours)(const uint8_t colours[256][4]);
+    void (*release)();
+};
+// Called by a backend's entry point before zorMain; null goes back to the
+// frame buffer's own storage. Defined by the game (render/framebuffer).
+void useFrameStorage(const FrameStorage* storage);

@@ -10,6 +10,7 @@ namespace {
 // Storage for the largest bitmap the window allows; the in-use part is
 // width x height at the start.
 uint8_t framePixels[MAX_VIEW_WIDTH * MAX_VIEW_HEIGHT];
+const FrameStorage* backendStorage;
 
 int32_t clampByte(int32_t v) { return v < 0 ? 0 : (v > 255 ? 255 : v); }
 }  // namespace
@@ -44,16 +45,24 @@ void resizeFrameBuffer() {
     }
     frameBuffer.pitch = frameBuffer.width;
     updateHalfSize();
-    frameBuffer.pixels = framePixels;
+    uint8_t* bits = nullptr;
+    if (backendStorage != nullptr) bits = backendStorage->resize(frameBuffer.width, frameBuffer.height, colourTable);
+    // Without a bitmap the frame is drawn into the own storage and not shown.
+    frameBuffer.pixels = bits != nullptr ? bits : framePixels;
 }
+
+void useFrameStorage(const FrameStorage* storage) { backendStorage = storage; }
 
 void openFrameBuffer() {
     resizeFrameBuffer();
-    frameBuffer.pixels = framePixels;
+    if (frameBuffer.pixels == nullptr) frameBuffer.pixels = framePixels;
     resetCoverageMask();
 }
 
-void closeFrameBuffer() { frameBuffer.pixels = nullptr; }
+void closeFrameBuffer() {
+    if (backendStorage != nullptr) backendStorage->release();
+    frameBuffer.pixels = nullptr;
+}
 
 void buildPalette(int32_t brightness) {
     int32_t s = 2 * brightness - 256;  // -256 black, 0 normal, 256 white
@@ -76,6 +85,7 @@ void buildPalette(int32_t brightness) {
         colourTable[i][3] = 0;
     }
     paletteBuildCount++;
+    if (backendStorage != nullptr) backendStorage->setColours(colourTable);
 }
 
 void fadeTo(int32_t target, int32_t step, int32_t start) {

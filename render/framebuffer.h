@@ -2,6 +2,8 @@
 #pragma once
 #include <cstdint>
 
+#include "platform/game.h"
+
 constexpr int32_t MAX_VIEW_WIDTH = 1024;   // largest bitmap the storage holds
 constexpr int32_t MAX_VIEW_HEIGHT = 768;
 constexpr int32_t RAMP_BASE = 96;          // first index of the grey ramp
@@ -30,8 +32,10 @@ extern uint8_t colourTable[256][4];
 // Number of palette rebuilds handed to presentation (tests).
 extern uint32_t paletteBuildCount;
 
-// Start-up, once the window exists: the bitmap at the client size, the mask
-// reset. The first frame is presented by the caller.
+// Start-up, once the window exists: the bitmap at the client size (in the
+// frame buffer's own storage, or in what the backend handed out through
+// useFrameStorage, platform/game.h), the mask reset. The first frame is
+// presented by the caller.
 void openFrameBuffer();
 void closeFrameBuffer();
 // On every size event: a width rounded up to a multiple of 32 (the blit

@@ -6,7 +6,13 @@
 
 HINSTANCE win32Instance;
 
+namespace {
+// The game draws straight into the window's DIB section.
+const FrameStorage dibStorage = {dibResize, dibSetColours, dibRelease};
+}  // namespace
+
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int) {
     win32Instance = instance;
+    useFrameStorage(&dibStorage);
     return zorMain(commandLine);
 }

@@ -1,4 +1,5 @@
-// The main window, its messages, and presentation through an 8-bit DIB section.
+// The main window, its messages, and presentation of an 8-bit DIB section
+// that the game draws into directly.
 #include <windows.h>
 
 #include <cstring>
@@ -13,12 +14,13 @@ constexpr int ICON_RESOURCE = 101;
 
 HWND mainWindow;
 HDC windowDC;
+HWND windowDCOwner;  // the window windowDC belongs to, kept after WM_DESTROY
 HDC memoryDC;
 HBITMAP dibSection;
 HGDIOBJ originalBitmap;
 uint8_t* dibPixels;
-int32_t dibWidth, dibHeight;
-RGBQUAD lastColours[256];
+// Whether the game was last told that the window is iconic (frames stopped).
+bool reportedIconic;
 
 struct BitmapInfo256 {
     BITMAPINFOHEADER header;
@@ -29,7 +31,16 @@ BitmapInfo256 bitmapInfo;
 // Events found by the window procedure, handed out by windowNextEvent.
 WindowEventRing eventRing;
 
-void queueEvent(WindowEventType type, int32_t value) { pushWindowEvent(eventRing, {type, value}); }
+// False when the ring is full and the event was dropped.
+bool queueEvent(WindowEventType type, int32_t value) { return pushWindowEvent(eventRing, {type, value}); }
+
+// Frames stop whenever the window is iconic and run whenever it is not, by
+// whatever way it got there (system menu, window manager, ShowWindow from
+// another program): the game hears of every change of the iconic state.
+void reportIconic(bool iconic) {
+    if (iconic == reportedIconic) return;
+    if (queueEvent(iconic ? WINDOW_EVENT_MINIMIZE : WINDOW_EVENT_RESTORE, 0)) reportedIconic = iconic;
+}
 
 LRESULT CALLBACK mainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
@@ -37,7 +48,10 @@ LRESULT CALLBACK mainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
             mainWindow = nullptr;
             PostQuitMessage(0);
             return 1;
-        case WM_SIZE: queueEvent(WINDOW_EVENT_SIZE, 0); break;
+        case WM_SIZE:
+            queueEvent(WINDOW_EVENT_SIZE, 0);
+            reportIconic(wParam == SIZE_MINIMIZED || IsIconic(window));
+            break;
         case WM_ACTIVATE: queueEvent(WINDOW_EVENT_ACTIVATE, LOWORD(wParam) != WA_INACTIVE ? 1 : 0); break;
         case WM_GETMINMAXINFO: {
             MINMAXINFO* info = reinterpret_cast<MINMAXINFO*>(lParam);
@@ -47,10 +61,15 @@ LRESULT CALLBACK mainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
             info->ptMaxTrackSize.y = WINDOW_MAX_OUTER_HEIGHT;
             break;
         }
-        case WM_SYSCOMMAND:
-            if (wParam == SC_RESTORE) queueEvent(WINDOW_EVENT_RESTORE, 0);
-            if (wParam == SC_MINIMIZE) queueEvent(WINDOW_EVENT_MINIMIZE, 0);
-            break;
+        case WM_SYSCOMMAND: {
+            if (wParam == SC_RESTORE && queueEvent(WINDOW_EVENT_RESTORE, 0)) reportedIconic = false;
+            if (wParam == SC_MINIMIZE && queueEvent(WINDOW_EVENT_MINIMIZE, 0)) reportedIconic = true;
+            // The command may not have done what it says (a refused minimise):
+            // what counts is the state it left.
+            LRESULT result = DefWindowProcA(window, message, wParam, lParam);
+            reportIconic(IsIconic(window));
+            return result;
+        }
         default: break;
     }
     return DefWindowProcA(window, message, wParam, lParam);
@@ -65,32 +84,47 @@ void releaseDib() {
     dibSection = nullptr;
     dibPixels = nullptr;
 }
+}  // namespace
 
-// A new top-down 8-bit section whenever the frame changes size.
-bool ensureDib(int32_t width, int32_t height) {
-    if (dibSection != nullptr && width == dibWidth && height == dibHeight) return true;
+// A new top-down 8-bit section for every new frame size; the game draws into
+// its bits.
+uint8_t* dibResize(int32_t width, int32_t height, const uint8_t colours[256][4]) {
     releaseDib();
+    if (memoryDC == nullptr) return nullptr;
     bitmapInfo.header.biSize = sizeof(BITMAPINFOHEADER);
     bitmapInfo.header.biWidth = width;
     bitmapInfo.header.biHeight = -height;
     bitmapInfo.header.biPlanes = 1;
     bitmapInfo.header.biBitCount = 8;
     bitmapInfo.header.biCompression = BI_RGB;
-    std::memcpy(bitmapInfo.colours, lastColours, sizeof(lastColours));
+    std::memcpy(bitmapInfo.colours, colours, sizeof(bitmapInfo.colours));
     void* bits = nullptr;
-    dibSection = CreateDIBSection(memoryDC, reinterpret_cast<BITMAPINFO*>(&bitmapInfo), DIB_RGB_COLORS, &bits,
-                                  nullptr, 0);
-    if (dibSection == nullptr || bits == nullptr) {
-        dibSection = nullptr;
-        return false;
+    HBITMAP section = CreateDIBSection(memoryDC, reinterpret_cast<BITMAPINFO*>(&bitmapInfo), DIB_RGB_COLORS, &bits,
+                                       nullptr, 0);
+    if (section == nullptr || bits == nullptr) {
+        if (section != nullptr) DeleteObject(section);
+        return nullptr;
     }
+    dibSection = section;
     originalBitmap = SelectObject(memoryDC, dibSection);
     dibPixels = static_cast<uint8_t*>(bits);
-    dibWidth = width;
-    dibHeight = height;
-    return true;
+    return dibPixels;
 }
-}  // namespace
+
+// The colour table entries are blue, green, red, reserved, as RGBQUAD.
+void dibSetColours(const uint8_t colours[256][4]) {
+    std::memcpy(bitmapInfo.colours, colours, sizeof(bitmapInfo.colours));
+    if (dibSection != nullptr) SetDIBColorTable(memoryDC, 0, 256, bitmapInfo.colours);
+}
+
+// Shut-down of the frame buffer: the bitmap, the memory DC, the window DC.
+void dibRelease() {
+    releaseDib();
+    if (memoryDC != nullptr) DeleteDC(memoryDC);
+    if (windowDC != nullptr) ReleaseDC(windowDCOwner, windowDC);
+    memoryDC = nullptr;
+    windowDC = nullptr;
+}
 
 bool windowCreate(int32_t outerWidth, int32_t outerHeight, const WindowIcon*) {
     WNDCLASSA windowClass = {};
@@ -109,6 +143,7 @@ bool windowCreate(int32_t outerWidth, int32_t outerHeight, const WindowIcon*) {
                                  outerHeight, nullptr, nullptr, win32Instance, nullptr);
     if (mainWindow == nullptr) return false;
     windowDC = GetDC(mainWindow);
+    windowDCOwner = mainWindow;
     memoryDC = CreateCompatibleDC(windowDC);
     ShowWindow(mainWindow, SW_SHOW);
     UpdateWindow(mainWindow);
@@ -127,9 +162,13 @@ bool windowNextEvent(WindowEvent* event) {
         DispatchMessageA(&message);
         if (takeQueuedEvent(event)) return true;
     }
-    return false;
+    // Nothing waiting: a change of the iconic state that came without a
+    // message of its own still stops or resumes the frames.
+    if (mainWindow != nullptr) reportIconic(IsIconic(mainWindow));
+    return takeQueuedEvent(event);
 }
 
+// Frames are stopped: sleep until a message arrives (no processor time while iconic).
 void windowWaitEvent(int32_t timeoutMs) {
     if (eventRing.count > 0) return;
     MsgWaitForMultipleObjects(0, nullptr, FALSE, static_cast<DWORD>(timeoutMs), QS_ALLINPUT);
@@ -142,28 +181,16 @@ void windowClientSize(int32_t* width, int32_t* height) {
     *height = rect.bottom - rect.top;
 }
 
-void windowPresent(const uint8_t* pixels, int32_t width, int32_t height, int32_t pitch,
-                   const uint8_t colourTable[256][4], int32_t blitOffsetX) {
-    if (mainWindow == nullptr || width <= 0 || height <= 0) return;
-    if (std::memcmp(lastColours, colourTable, sizeof(lastColours)) != 0) {
-        std::memcpy(lastColours, colourTable, sizeof(lastColours));
-        if (dibSection != nullptr) SetDIBColorTable(memoryDC, 0, 256, lastColours);
-    }
-    if (!ensureDib(width, height)) return;
-    // DIB rows are padded to 4 bytes; our widths are multiples of 32.
-    for (int32_t y = 0; y < height; y++) {
-        std::memcpy(dibPixels + static_cast<size_t>(y) * width, pixels + static_cast<size_t>(y) * pitch, width);
-    }
-    GdiFlush();
+// The frame was drawn into the DIB section's bits: one blit, no copying.
+void windowPresent(const uint8_t* pixels, int32_t width, int32_t height, int32_t, const uint8_t[256][4],
+                   int32_t blitOffsetX) {
+    if (mainWindow == nullptr || dibSection == nullptr || pixels != dibPixels) return;
     BitBlt(windowDC, blitOffsetX, 0, width, height, memoryDC, 0, 0, SRCCOPY);
+    GdiFlush();  // done with the bits before the next frame draws into them
 }
 
 void windowDestroy() {
-    releaseDib();
-    if (memoryDC != nullptr) DeleteDC(memoryDC);
-    if (windowDC != nullptr && mainWindow != nullptr) ReleaseDC(mainWindow, windowDC);
-    memoryDC = nullptr;
-    windowDC = nullptr;
+    dibRelease();
     if (mainWindow != nullptr) DestroyWindow(mainWindow);
     mainWindow = nullptr;
 }

@@ -182,7 +182,7 @@ bool parseOptions(int argc, char** argv) {
 }
 
 #ifdef ZOR_HARNESS_NO_PNG
-// Built without libpng (the Node.js harness): pictures cannot be written.
+// Built without libpng (the Node.js and Windows harnesses): pictures cannot be written.
 bool writePng(const char* path, const uint8_t*, int32_t, int32_t) {
     std::fprintf(stderr, "zor-headless: built without PNG support, %s not written\n", path);
     return false;

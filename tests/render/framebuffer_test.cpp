@@ -1,6 +1,8 @@
 // The frame buffer's size rule, the palette bands and the fade steps.
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "platform/headless/headless.h"
 #include "tests/support/test_window.h"
 #include "render/framebuffer.h"
@@ -90,4 +92,67 @@ TEST(Fade, StepsOnePerCallAndStopsOnTarget) {
     EXPECT_EQ(fadeState.level, 1000);
     fadeTo(-1, 0, -1);
     EXPECT_EQ(fadeState.level, 1000);
+}
+
+// A backend that lends its own bitmap memory: the frame is drawn straight into
+// it, every palette change reaches it, and it is released when the frame
+// buffer closes. A bitmap that cannot be made leaves the frame in the own storage.
+namespace {
+struct LentBitmap {
+    uint8_t bits[MAX_VIEW_WIDTH * MAX_VIEW_HEIGHT];
+    bool refuse;
+    int32_t width, height, resizes, colourChanges, releases;
+    uint8_t colours[256][4];
+};
+LentBitmap lent;
+
+uint8_t* lendBitmap(int32_t width, int32_t height, const uint8_t colours[256][4]) {
+    lent.resizes++;
+    lent.width = width;
+    lent.height = height;
+    std::memcpy(lent.colours, colours, sizeof lent.colours);
+    return lent.refuse ? nullptr : lent.bits;
+}
+void takeColours(const uint8_t colours[256][4]) {
+    lent.colourChanges++;
+    std::memcpy(lent.colours, colours, sizeof lent.colours);
+}
+void releaseBitmap() { lent.releases++; }
+const FrameStorage lentStorage = {lendBitmap, takeColours, releaseBitmap};
+}  // namespace
+
+TEST(FrameStorageHook, FrameIsDrawnIntoTheBackendsBitmap) {
+    ensureTestWindow();
+    lent = {};
+    buildPalette(128);
+    useFrameStorage(&lentStorage);
+    headlessSetClientSize(500, 300);
+    resizeFrameBuffer();
+    EXPECT_EQ(frameBuffer.pixels, lent.bits);
+    EXPECT_EQ(lent.width, 512);
+    EXPECT_EQ(lent.height, 300);
+    EXPECT_EQ(lent.colours[158][0], 251) << "a new bitmap starts with the current palette";
+
+    fadeTo(0x800000, 0x10000, 0);  // black at once
+    fadeTo(-1, 0, -1);
+    EXPECT_EQ(lent.colourChanges, 2);
+    EXPECT_EQ(std::memcmp(lent.colours, colourTable, sizeof lent.colours), 0);
+    uint32_t changes = lent.colourChanges;
+    fadeTo(0x10000, 0x10000, 0x10000);
+    fadeTo(-1, 0, -1);  // at the target: nothing handed over
+    EXPECT_EQ(lent.colourChanges, static_cast<int32_t>(changes) + 1);
+
+    lent.refuse = true;
+    headlessSetClientSize(640, 480);
+    resizeFrameBuffer();
+    EXPECT_NE(frameBuffer.pixels, nullptr);
+    EXPECT_NE(frameBuffer.pixels, lent.bits);
+
+    closeFrameBuffer();
+    EXPECT_EQ(lent.releases, 1);
+    EXPECT_EQ(frameBuffer.pixels, nullptr);
+    useFrameStorage(nullptr);
+    headlessSetClientSize(512, 384);
+    resizeFrameBuffer();
+    EXPECT_NE(frameBuffer.pixels, lent.bits);
 }

@@ -1,0 +1,28 @@
+# The Windows build under Wine, against the native harness of the same tree
+# (built in the cross build's host folder, cmake/host-tools.cmake).
+add_executable(zor-window-driver ${CMAKE_SOURCE_DIR}/tests/win32/driver/window_driver.cpp)
+target_link_options(zor-window-driver PRIVATE -static -static-libgcc -static-libstdc++)
+
+set(win32_tests ${CMAKE_SOURCE_DIR}/tests/win32)
+set(win32_work ${CMAKE_BINARY_DIR}/wine-tests)
+
+# The same scripted runs give the same per-frame figures, line for line.
+add_test(NAME win32_stats_match_linux
+         COMMAND bash ${win32_tests}/stats_match.sh ${ZOR_HOST_HEADLESS} $<TARGET_FILE:zor-headless>
+                 ${win32_work}/stats)
+# Network play over loopback between the Windows and the Linux harness.
+add_test(NAME win32_net_with_linux
+         COMMAND bash ${win32_tests}/net_with_linux.sh ${ZOR_HOST_HEADLESS} $<TARGET_FILE:zor-headless>
+                 ${CMAKE_SOURCE_DIR}/tests/net/two_copies.sh ${win32_work}/net)
+# The game's window: attract world, minimise and restore by every path, P, close.
+add_test(NAME win32_window
+         COMMAND bash ${win32_tests}/window_test.sh $<TARGET_FILE:zor> $<TARGET_FILE:zor-window-driver>
+                 ${win32_work}/window)
+set_tests_properties(win32_stats_match_linux win32_net_with_linux win32_window PROPERTIES
+                     SKIP_RETURN_CODE 77 FAIL_REGULAR_EXPRESSION "FAIL:")
+set_tests_properties(win32_stats_match_linux PROPERTIES TIMEOUT 300)
+# Alone: the two-copy checks (new game adopted within 400 ticks, rock fields
+# apart for at most 128 ticks) are sensitive to a loaded machine, between two
+# Linux copies too.
+set_tests_properties(win32_net_with_linux PROPERTIES TIMEOUT 300 PROCESSORS 2 RUN_SERIAL TRUE)
+set_tests_properties(win32_window PROPERTIES TIMEOUT 300 PROCESSORS 2)
