@@ -1,4 +1,5 @@
-// SDL keyboard state; before the window exists, Escape from the terminal or Ctrl+C.
+// SDL keyboard state; before the window exists, Escape from the X11 keyboard,
+// the terminal or Ctrl+C.
 #include <SDL.h>
 
 #include <csignal>
@@ -8,6 +9,7 @@
 
 #include "platform/keys.h"
 #include "platform/sdl/internal.h"
+#include "platform/sdl/x11_desktop.h"
 
 namespace {
 
@@ -51,7 +53,9 @@ bool escapeBeforeWindow() {
             for (ssize_t i = 0; i < got; i++)
                 if (bytes[i] == 0x1B) escapeTyped = true;
     }
-    return escapeTyped || interrupted != 0;
+    // On X11 Escape counts wherever it is pressed; the terminal and Ctrl+C
+    // serve Wayland and consoles.
+    return escapeTyped || interrupted != 0 || x11EscapeHeld();
 }
 
 // Physical key positions: the two layouts are about where the hands rest,
@@ -84,6 +88,7 @@ void sdlStopWatchingEscape() {
     if (!watching) return;
     watching = false;
     restoreTerminal();
+    x11StopKeyboard();
     struct sigaction action = {};
     action.sa_handler = SIG_DFL;
     sigemptyset(&action.sa_mask);

@@ -5,6 +5,7 @@
 
 #include "platform/event_ring.h"
 #include "platform/sdl/internal.h"
+#include "platform/sdl/x11_desktop.h"
 #include "platform/window.h"
 
 SDL_Window* sdlWindow;
@@ -132,12 +133,17 @@ int clampSize(int size, int smallest) { return size < smallest ? smallest : size
 }  // namespace
 
 // SDL sizes and places the client area; the outer size and position asked for
-// are reached by subtracting the frame the window manager reports. SDL cannot
-// take the maximise button away: a maximise the window manager reports is
+// are reached by subtracting the frame the window manager reports. On X11 the
+// window is prepared while still hidden (black background, no maximise in the
+// Motif hints, the frame asked for in advance) and shown once at its place.
+// Where the maximise button stays, a maximise the window manager reports is
 // undone, and one it does not report is held to the maximum size.
 bool windowCreate(int32_t outerWidth, int32_t outerHeight, const WindowIcon* icon) {
     if (sdlWindow != nullptr) return true;
     sdlStopWatchingEscape();
+    // Docks match the window to the desktop entry by this class (StartupWMClass).
+    SDL_setenv("SDL_VIDEO_X11_WMCLASS", "zor", 1);
+    SDL_setenv("SDL_VIDEO_WAYLAND_WMCLASS", "zor", 1);
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
     videoStarted = true;
     if (!onScreen()) {
@@ -148,16 +154,28 @@ bool windowCreate(int32_t outerWidth, int32_t outerHeight, const WindowIcon* ico
     if (SDL_GetDisplayUsableBounds(0, &usable) != 0) SDL_GetDisplayBounds(0, &usable);
     int outerX = usable.x + ((usable.w - outerWidth) >> 1);
     int outerY = usable.y + ((usable.h - outerHeight) >> 1);
-    sdlWindow = SDL_CreateWindow("", outerX, outerY, outerWidth, outerHeight, SDL_WINDOW_RESIZABLE);
+    sdlWindow = SDL_CreateWindow("", outerX, outerY, outerWidth, outerHeight, SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN);
     if (sdlWindow == nullptr) {
         windowDestroy();
         return false;
     }
+    // SDL may make the window anew when it first gives it a surface (to suit
+    // its presentation path); that happens here, before the window is
+    // prepared and shown, rather than at the first frame.
+    SDL_GetWindowSurface(sdlWindow);
     setIcon(icon);
-    int top, left, bottom, right;
-    readBorders(&top, &left, &bottom, &right);
-    int frameWidth = left + right;
-    int frameHeight = top + bottom;
+    X11Frame frame;
+    bool shown = false;
+    if (!x11PrepareWindow(sdlWindow, &frame)) {
+        // The frame is known only once the window manager has framed the window.
+        SDL_ShowWindow(sdlWindow);
+        shown = true;
+        readBorders(&frame.top, &frame.left, &frame.bottom, &frame.right);
+    }
+    X11Rect place = x11PlaceBesideOwnWindows(sdlWindow, {outerX, outerY, outerWidth, outerHeight},
+                                             {usable.x, usable.y, usable.w, usable.h});
+    int frameWidth = frame.left + frame.right;
+    int frameHeight = frame.top + frame.bottom;
     minClientWidth = clampSize(WINDOW_MIN_OUTER_WIDTH - frameWidth, 1);
     minClientHeight = clampSize(WINDOW_MIN_OUTER_HEIGHT - frameHeight, 1);
     maxClientWidth = clampSize(WINDOW_MAX_OUTER_WIDTH - frameWidth, 1);
@@ -165,11 +183,16 @@ bool windowCreate(int32_t outerWidth, int32_t outerHeight, const WindowIcon* ico
     SDL_SetWindowMinimumSize(sdlWindow, minClientWidth, minClientHeight);
     SDL_SetWindowMaximumSize(sdlWindow, maxClientWidth, maxClientHeight);
     SDL_SetWindowSize(sdlWindow, clampSize(outerWidth - frameWidth, 1), clampSize(outerHeight - frameHeight, 1));
-    placedX = outerX + left;
-    placedY = outerY + top;
+    placedX = place.x + frame.left;
+    placedY = place.y + frame.top;
     placementChecked = false;
-    placementAskedAt = SDL_GetTicks();
+    // SDL reads the frame from the window manager's answer (it places the
+    // client area by subtracting it); a window not yet shown is then shown
+    // once, at its place.
+    SDL_PumpEvents();
     SDL_SetWindowPosition(sdlWindow, placedX, placedY);
+    if (!shown) SDL_ShowWindow(sdlWindow);
+    placementAskedAt = SDL_GetTicks();
     SDL_RaiseWindow(sdlWindow);
     minimised = false;
     closeDelivered = false;
