@@ -6,6 +6,16 @@
 #include "render/drawlist.h"
 #include "render/fixedpoint.h"
 
+// The vector texel loop where the compiler targets x86 with SSE2 (every
+// x86-64); the plain loop elsewhere (the Windows and web builds, other
+// processors). Both compute the same texels.
+#if defined(__SSE2__) && !defined(_WIN32)
+#define ZOR_TEXELS_SSE2 1
+#include <emmintrin.h>
+#else
+#define ZOR_TEXELS_SSE2 0
+#endif
+
 TriangleGradients gradients;
 bool gradientsReady;
 ShadeBand shadeBands[SHADE_BAND_CAPACITY];
@@ -82,17 +92,75 @@ void queueShadeBand(uint8_t* row, int32_t x0, int32_t x1) {
     shadeBandCount++;
 }
 
+namespace {
+// The texel index of 8.24 coordinates: top byte of v, then top byte of u.
+inline uint32_t texelIndex(uint32_t u, uint32_t v) { return ((v >> 16) & 0xFF00u) | (u >> 24); }
+
+// The plain loop: every processor, and the last pixels of the vector loops.
+void texelsPlain(uint8_t* dst, int32_t count, const uint8_t* texture, uint32_t u, uint32_t v, uint32_t du,
+                 uint32_t dv) {
+    for (int32_t i = 0; i < count; i++) {
+        dst[i] = texture[texelIndex(u, v)];
+        u += du;
+        v += dv;
+    }
+}
+
+#if ZOR_TEXELS_SSE2
+// Eight texel indices per step from two four-lane accumulator pairs (pixels
+// i and i + 4), with the same 32-bit wrapping adds as the plain loop.
+void texelsSse2(uint8_t* dst, int32_t count, const uint8_t* texture, uint32_t u, uint32_t v, uint32_t du,
+                uint32_t dv) {
+    const int32_t groups = count >> 3;
+    if (groups == 0) {
+        texelsPlain(dst, count, texture, u, v, du, dv);
+        return;
+    }
+    __m128i u0 = _mm_set_epi32(static_cast<int32_t>(u + 3 * du), static_cast<int32_t>(u + 2 * du),
+                               static_cast<int32_t>(u + du), static_cast<int32_t>(u));
+    __m128i v0 = _mm_set_epi32(static_cast<int32_t>(v + 3 * dv), static_cast<int32_t>(v + 2 * dv),
+                               static_cast<int32_t>(v + dv), static_cast<int32_t>(v));
+    __m128i u4 = _mm_add_epi32(u0, _mm_set1_epi32(static_cast<int32_t>(4 * du)));
+    __m128i v4 = _mm_add_epi32(v0, _mm_set1_epi32(static_cast<int32_t>(4 * dv)));
+    const __m128i uStep = _mm_set1_epi32(static_cast<int32_t>(8 * du));
+    const __m128i vStep = _mm_set1_epi32(static_cast<int32_t>(8 * dv));
+    const __m128i rowBits = _mm_set1_epi32(0xFF00);
+    for (int32_t g = 0; g < groups; g++, dst += 8) {
+        __m128i i0 = _mm_or_si128(_mm_srli_epi32(u0, 24), _mm_and_si128(_mm_srli_epi32(v0, 16), rowBits));
+        __m128i i4 = _mm_or_si128(_mm_srli_epi32(u4, 24), _mm_and_si128(_mm_srli_epi32(v4, 16), rowBits));
+        // 16-bit lane 2k holds pixel k, lane 2k + 1 pixel k + 4.
+        __m128i both = _mm_or_si128(i0, _mm_slli_epi32(i4, 16));
+        uint64_t low = static_cast<uint64_t>(_mm_cvtsi128_si64(both));
+        uint64_t high = static_cast<uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(both, both)));
+        dst[0] = texture[low & 0xFFFF];
+        dst[4] = texture[(low >> 16) & 0xFFFF];
+        dst[1] = texture[(low >> 32) & 0xFFFF];
+        dst[5] = texture[low >> 48];
+        dst[2] = texture[high & 0xFFFF];
+        dst[6] = texture[(high >> 16) & 0xFFFF];
+        dst[3] = texture[(high >> 32) & 0xFFFF];
+        dst[7] = texture[high >> 48];
+        u0 = _mm_add_epi32(u0, uStep);
+        v0 = _mm_add_epi32(v0, vStep);
+        u4 = _mm_add_epi32(u4, uStep);
+        v4 = _mm_add_epi32(v4, vStep);
+    }
+    const uint32_t done = static_cast<uint32_t>(groups) * 8;
+    texelsPlain(dst, count & 7, texture, u + done * du, v + done * dv, du, dv);
+}
+#endif
+}  // namespace
+
 void fillSpanTextured(uint8_t* dst, int32_t count, int32_t u, int32_t v, int32_t du, int32_t dv) {
     const uint8_t* texture = currentTexture;
-    if (texture == nullptr) return;
-    uint32_t uu = static_cast<uint32_t>(u), vv = static_cast<uint32_t>(v);
+    if (texture == nullptr || count <= 0) return;
+    const uint32_t uu = static_cast<uint32_t>(u), vv = static_cast<uint32_t>(v);
     const uint32_t ud = static_cast<uint32_t>(du), vd = static_cast<uint32_t>(dv);
-    // Texel index = top byte of v, then top byte of u; coordinates wrap.
-    for (int32_t i = 0; i < count; i++) {
-        dst[i] = texture[((vv >> 16) & 0xFF00u) | (uu >> 24)];
-        uu += ud;
-        vv += vd;
-    }
+#if ZOR_TEXELS_SSE2
+    texelsSse2(dst, count, texture, uu, vv, ud, vd);
+#else
+    texelsPlain(dst, count, texture, uu, vv, ud, vd);
+#endif
 }
 
 void addToBytes(uint8_t* dst, int32_t count, int32_t value) {
