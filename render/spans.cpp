@@ -107,12 +107,30 @@ void texelsPlain(uint8_t* dst, int32_t count, const uint8_t* texture, uint32_t u
 }
 
 #if ZOR_TEXELS_SSE2
-// Eight texel indices per step from two four-lane accumulator pairs (pixels
-// i and i + 4), with the same 32-bit wrapping adds as the plain loop.
+// Texel indices of four pixels from their accumulator lanes.
+inline __m128i texelIndices(__m128i u, __m128i v) {
+    return _mm_or_si128(_mm_srli_epi32(u, 24), _mm_and_si128(_mm_srli_epi32(v, 16), _mm_set1_epi32(0xFF00)));
+}
+
+// Eight pixels from the indices of pixels 0..3 and 4..7: 16-bit lane 2k of
+// both holds pixel k, lane 2k + 1 pixel k + 4.
+inline void storeEightTexels(uint8_t* dst, const uint8_t* texture, __m128i first, __m128i second) {
+    const __m128i both = _mm_or_si128(first, _mm_slli_epi32(second, 16));
+    dst[0] = texture[_mm_extract_epi16(both, 0)];
+    dst[4] = texture[_mm_extract_epi16(both, 1)];
+    dst[1] = texture[_mm_extract_epi16(both, 2)];
+    dst[5] = texture[_mm_extract_epi16(both, 3)];
+    dst[2] = texture[_mm_extract_epi16(both, 4)];
+    dst[6] = texture[_mm_extract_epi16(both, 5)];
+    dst[3] = texture[_mm_extract_epi16(both, 6)];
+    dst[7] = texture[_mm_extract_epi16(both, 7)];
+}
+
+// Four accumulator pairs, lanes of pixels i, i + 4, i + 8, i + 12, each
+// stepped by 16 pixels with the same 32-bit wrapping adds as the plain loop.
 void texelsSse2(uint8_t* dst, int32_t count, const uint8_t* texture, uint32_t u, uint32_t v, uint32_t du,
                 uint32_t dv) {
-    const int32_t groups = count >> 3;
-    if (groups == 0) {
+    if (count < 8) {
         texelsPlain(dst, count, texture, u, v, du, dv);
         return;
     }
@@ -120,33 +138,32 @@ void texelsSse2(uint8_t* dst, int32_t count, const uint8_t* texture, uint32_t u,
                                static_cast<int32_t>(u + du), static_cast<int32_t>(u));
     __m128i v0 = _mm_set_epi32(static_cast<int32_t>(v + 3 * dv), static_cast<int32_t>(v + 2 * dv),
                                static_cast<int32_t>(v + dv), static_cast<int32_t>(v));
-    __m128i u4 = _mm_add_epi32(u0, _mm_set1_epi32(static_cast<int32_t>(4 * du)));
-    __m128i v4 = _mm_add_epi32(v0, _mm_set1_epi32(static_cast<int32_t>(4 * dv)));
-    const __m128i uStep = _mm_set1_epi32(static_cast<int32_t>(8 * du));
-    const __m128i vStep = _mm_set1_epi32(static_cast<int32_t>(8 * dv));
-    const __m128i rowBits = _mm_set1_epi32(0xFF00);
-    for (int32_t g = 0; g < groups; g++, dst += 8) {
-        __m128i i0 = _mm_or_si128(_mm_srli_epi32(u0, 24), _mm_and_si128(_mm_srli_epi32(v0, 16), rowBits));
-        __m128i i4 = _mm_or_si128(_mm_srli_epi32(u4, 24), _mm_and_si128(_mm_srli_epi32(v4, 16), rowBits));
-        // 16-bit lane 2k holds pixel k, lane 2k + 1 pixel k + 4.
-        __m128i both = _mm_or_si128(i0, _mm_slli_epi32(i4, 16));
-        uint64_t low = static_cast<uint64_t>(_mm_cvtsi128_si64(both));
-        uint64_t high = static_cast<uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(both, both)));
-        dst[0] = texture[low & 0xFFFF];
-        dst[4] = texture[(low >> 16) & 0xFFFF];
-        dst[1] = texture[(low >> 32) & 0xFFFF];
-        dst[5] = texture[low >> 48];
-        dst[2] = texture[high & 0xFFFF];
-        dst[6] = texture[(high >> 16) & 0xFFFF];
-        dst[3] = texture[(high >> 32) & 0xFFFF];
-        dst[7] = texture[high >> 48];
+    const __m128i u4Step = _mm_set1_epi32(static_cast<int32_t>(4 * du));
+    const __m128i v4Step = _mm_set1_epi32(static_cast<int32_t>(4 * dv));
+    __m128i u4 = _mm_add_epi32(u0, u4Step), v4 = _mm_add_epi32(v0, v4Step);
+    __m128i u8 = _mm_add_epi32(u4, u4Step), v8 = _mm_add_epi32(v4, v4Step);
+    __m128i u12 = _mm_add_epi32(u8, u4Step), v12 = _mm_add_epi32(v8, v4Step);
+    const __m128i uStep = _mm_set1_epi32(static_cast<int32_t>(16 * du));
+    const __m128i vStep = _mm_set1_epi32(static_cast<int32_t>(16 * dv));
+    int32_t i = 0;
+    for (; i + 16 <= count; i += 16) {
+        storeEightTexels(dst + i, texture, texelIndices(u0, v0), texelIndices(u4, v4));
+        storeEightTexels(dst + i + 8, texture, texelIndices(u8, v8), texelIndices(u12, v12));
         u0 = _mm_add_epi32(u0, uStep);
         v0 = _mm_add_epi32(v0, vStep);
         u4 = _mm_add_epi32(u4, uStep);
         v4 = _mm_add_epi32(v4, vStep);
+        u8 = _mm_add_epi32(u8, uStep);
+        v8 = _mm_add_epi32(v8, vStep);
+        u12 = _mm_add_epi32(u12, uStep);
+        v12 = _mm_add_epi32(v12, vStep);
     }
-    const uint32_t done = static_cast<uint32_t>(groups) * 8;
-    texelsPlain(dst, count & 7, texture, u + done * du, v + done * dv, du, dv);
+    if (i + 8 <= count) {
+        storeEightTexels(dst + i, texture, texelIndices(u0, v0), texelIndices(u4, v4));
+        i += 8;
+    }
+    const uint32_t done = static_cast<uint32_t>(i);
+    texelsPlain(dst + i, count - i, texture, u + done * du, v + done * dv, du, dv);
 }
 #endif
 }  // namespace
