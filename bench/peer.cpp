@@ -1,11 +1,13 @@
 // Our frame beside the floor and a peer, in one run: a memset and a byte copy
 // of the frame, our drawing of a scene, and SDL2's software renderer drawing
 // the same frame's triangles (taken from our draw list) with
-// SDL_RenderGeometry, far to near, textured, into a 32-bit surface.
+// SDL_RenderGeometry, far to near, textured, into a 32-bit surface; then pairs of
+// them interleaved in one loop, whose counters are the ratios.
 #include <SDL.h>
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -205,6 +207,63 @@ void sdlSoftwareFrame(benchmark::State& state) {
     closePeer();
 }
 
+// Pairs timed side by side in every iteration, so that a machine busy with
+// other work slows both alike. The counter is the second's time in units of
+// the first's.
+using Clock = std::chrono::steady_clock;
+
+template <typename First, typename Second>
+void timeSideBySide(benchmark::State& state, const char* counter, First first, Second second) {
+    Clock::duration firstTime{}, secondTime{};
+    for (auto _ : state) {
+        Clock::time_point t0 = Clock::now();
+        first();
+        benchmark::ClobberMemory();
+        Clock::time_point t1 = Clock::now();
+        second();
+        benchmark::ClobberMemory();
+        Clock::time_point t2 = Clock::now();
+        firstTime += t1 - t0;
+        secondTime += t2 - t1;
+    }
+    const double firstCount = static_cast<double>(firstTime.count());
+    state.counters[counter] = firstCount > 0 ? static_cast<double>(secondTime.count()) / firstCount : 0.0;
+}
+
+// A memset of the frame (the second of two, so that it meets the frame in the
+// cache as the plain memset benchmark does) against our frame.
+void memsetThenOurs(benchmark::State& state) {
+    setUpScene(static_cast<int32_t>(state.range(0)));
+    useView(static_cast<int32_t>(state.range(1)), static_cast<int32_t>(state.range(2)));
+    const size_t bytes = static_cast<size_t>(state.range(1) * state.range(2));
+    uint8_t value = 0;
+    timeSideBySide(
+        state, "ours_in_memsets",
+        [&] {
+            std::memset(frameBuffer.pixels, value, bytes);
+            benchmark::ClobberMemory();
+            std::memset(frameBuffer.pixels, value++, bytes);
+        },
+        [] { drawFrame(); });
+}
+
+// Our frame against the peer's drawing of its triangles.
+void oursThenPeer(benchmark::State& state) {
+    const int32_t width = static_cast<int32_t>(state.range(1)), height = static_cast<int32_t>(state.range(2));
+    setUpScene(static_cast<int32_t>(state.range(0)));
+    useView(width, height);
+    if (!openPeer(width, height)) {
+        closePeer();
+        state.SkipWithError("SDL software renderer not available");
+        return;
+    }
+    buildScene();
+    capturePeerFrame();
+    resetCoverageMask();
+    timeSideBySide(state, "peer_in_ours", [] { drawFrame(); }, [] { drawPeerFrame(); });
+    closePeer();
+}
+
 void sizes(benchmark::internal::Benchmark* b) {
     b->ArgNames({"width", "height"})->Args({512, 384})->Args({1024, 768});
 }
@@ -220,6 +279,8 @@ BENCHMARK(frameMemset)->Apply(sizes)->Unit(benchmark::kMicrosecond);
 BENCHMARK(frameCopy)->Apply(sizes)->Unit(benchmark::kMicrosecond);
 BENCHMARK(ourFrame)->Apply(scenes)->Unit(benchmark::kMicrosecond);
 BENCHMARK(sdlSoftwareFrame)->Apply(scenes)->Unit(benchmark::kMicrosecond);
+BENCHMARK(memsetThenOurs)->Apply(scenes)->Unit(benchmark::kMicrosecond);
+BENCHMARK(oursThenPeer)->Apply(scenes)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
