@@ -178,19 +178,28 @@ void drawPeerFrame() {
     SDL_RenderFlush(peer.renderer);
 }
 
-// Arguments: scene, width, height. Only the triangles are drawn (on black);
-// the peer has no counterpart of our sky and ground.
-void sdlSoftwareFrame(benchmark::State& state) {
+// The scene of the arguments (scene, width, height) in our view and its
+// triangles handed to the peer; false, with the benchmark skipped, when SDL
+// cannot make its software renderer.
+bool openPeerScene(benchmark::State& state) {
     const int32_t width = static_cast<int32_t>(state.range(1)), height = static_cast<int32_t>(state.range(2));
     setUpScene(static_cast<int32_t>(state.range(0)));
     useView(width, height);
     if (!openPeer(width, height)) {
         closePeer();
         state.SkipWithError("SDL software renderer not available");
-        return;
+        return false;
     }
     buildScene();
     capturePeerFrame();
+    resetCoverageMask();
+    return true;
+}
+
+// Arguments: scene, width, height. Only the triangles are drawn (on black);
+// the peer has no counterpart of our sky and ground.
+void sdlSoftwareFrame(benchmark::State& state) {
+    if (!openPeerScene(state)) return;
     for (auto _ : state) {
         drawPeerFrame();
         benchmark::DoNotOptimize(peer.target->pixels);
@@ -198,8 +207,8 @@ void sdlSoftwareFrame(benchmark::State& state) {
     }
     if (const char* dir = SDL_getenv("ZOR_PEER_PICTURES")) {
         char path[512];
-        SDL_snprintf(path, sizeof path, "%s/peer_%d_%dx%d.bmp", dir, static_cast<int>(state.range(0)), width,
-                     height);
+        SDL_snprintf(path, sizeof path, "%s/peer_%d_%dx%d.bmp", dir, static_cast<int>(state.range(0)),
+                     static_cast<int>(state.range(1)), static_cast<int>(state.range(2)));
         SDL_SaveBMP(peer.target, path);
     }
     state.counters["triangles"] = peer.triangleCount;
@@ -249,17 +258,7 @@ void memsetThenOurs(benchmark::State& state) {
 
 // Our frame against the peer's drawing of its triangles.
 void oursThenPeer(benchmark::State& state) {
-    const int32_t width = static_cast<int32_t>(state.range(1)), height = static_cast<int32_t>(state.range(2));
-    setUpScene(static_cast<int32_t>(state.range(0)));
-    useView(width, height);
-    if (!openPeer(width, height)) {
-        closePeer();
-        state.SkipWithError("SDL software renderer not available");
-        return;
-    }
-    buildScene();
-    capturePeerFrame();
-    resetCoverageMask();
+    if (!openPeerScene(state)) return;
     timeSideBySide(state, "peer_in_ours", [] { drawFrame(); }, [] { drawPeerFrame(); });
     closePeer();
 }
