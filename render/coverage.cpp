@@ -8,10 +8,59 @@
 
 uint32_t coverageMask[MASK_WORDS];
 
+namespace {
+constexpr int32_t COARSE_TILE_LINES = (MAX_VIEW_HEIGHT + COARSE_TILE_ROWS - 1) / COARSE_TILE_ROWS;
+static_assert(MAX_VIEW_WIDTH / 32 <= 32, "one bit per mask word of a row");
+
+// Bit w of line t: the tile of mask word w, rows t * COARSE_TILE_ROWS onwards,
+// has been seen fully drawn since the last reset, at the width recorded.
+uint32_t drawnTiles[COARSE_TILE_LINES];
+int32_t drawnTilesWidth;
+}  // namespace
+
 void resetCoverageMask() {
     // The whole storage, not only the in-use words: a frame after a resize to
     // a larger size then starts with every pixel free as well.
     std::memset(coverageMask, 0xFF, sizeof coverageMask);
+    std::memset(drawnTiles, 0, sizeof drawnTiles);
+}
+
+bool boxFullyDrawn(int32_t x0, int32_t x1, int32_t y0, int32_t y1) {
+    const int32_t words = frameBuffer.width >> 5;
+    if (drawnTilesWidth != frameBuffer.width) {
+        // Tiles seen at another width say nothing about this one.
+        std::memset(drawnTiles, 0, sizeof drawnTiles);
+        drawnTilesWidth = frameBuffer.width;
+    }
+    const int32_t w0 = x0 >> 5, w1 = (x1 - 1) >> 5;
+    const uint32_t head = 0xFFFFFFFFu << (x0 & 31);
+    const uint32_t tail = 0xFFFFFFFFu >> (31 - ((x1 - 1) & 31));
+    const uint32_t columns = (0xFFFFFFFFu >> (31 - w1)) & (0xFFFFFFFFu << w0);
+    for (int32_t t = y0 / COARSE_TILE_ROWS; t * COARSE_TILE_ROWS < y1; t++) {
+        const int32_t tileTop = t * COARSE_TILE_ROWS;
+        const int32_t tileEnd = tileTop + COARSE_TILE_ROWS < frameBuffer.height ? tileTop + COARSE_TILE_ROWS
+                                                                                 : frameBuffer.height;
+        for (uint32_t open = columns & ~drawnTiles[t]; open != 0; open &= open - 1) {
+            const int32_t w = __builtin_ctz(open);
+            const uint32_t* word = coverageMask + tileTop * words + w;
+            int32_t r = tileTop;
+            while (r < tileEnd && *word == 0) {
+                r++;
+                word += words;
+            }
+            if (r == tileEnd) {
+                drawnTiles[t] |= 1u << w;
+                continue;
+            }
+            // The tile still has free pixels: are any of them inside the box?
+            const uint32_t inside = (w == w0 ? head : 0xFFFFFFFFu) & (w == w1 ? tail : 0xFFFFFFFFu);
+            const int32_t top = y0 > tileTop ? y0 : tileTop, end = y1 < tileEnd ? y1 : tileEnd;
+            for (int32_t y = top; y < end; y++) {
+                if ((coverageMask[y * words + w] & inside) != 0) return false;
+            }
+        }
+    }
+    return true;
 }
 
 bool frameDrawable() {

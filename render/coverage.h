@@ -5,6 +5,7 @@
 #include "render/camera.h"
 
 constexpr int32_t MASK_WORDS = 1024 * 768 / 32;
+constexpr int32_t COARSE_TILE_ROWS = 8;
 
 // Bit (x mod 32) of word x / 32 of a row: set while pixel x is free.
 // A row is frameBuffer.width / 32 words; rows follow each other from the top.
@@ -17,6 +18,12 @@ void resetCoverageMask();
 // True when the frame buffer has pixels and a size the mask can hold: every
 // drawing entry point of the renderer does nothing otherwise.
 bool frameDrawable();
+// True when every pixel of the box [x0, x1) x [y0, y1) is drawn; the box is
+// clipped to the frame and x0 < x1, y0 < y1. A coarse record of tiles (32
+// pixels, one mask word, by COARSE_TILE_ROWS rows) found fully drawn makes
+// the answer cheap for boxes over drawn areas; it relies on mask bits being
+// only cleared between two resetCoverageMask calls.
+bool boxFullyDrawn(int32_t x0, int32_t x1, int32_t y0, int32_t y1);
 // Mask row y of the current frame size.
 uint32_t* maskRow(int32_t y);
 

@@ -6,6 +6,16 @@
 #include "render/drawlist.h"
 #include "render/fixedpoint.h"
 
+// The vector texel loop where the compiler targets x86 with SSE2 (every
+// x86-64); the plain loop elsewhere (the Windows and web builds, other
+// processors). Both compute the same texels.
+#if defined(__SSE2__) && !defined(_WIN32)
+#define ZOR_TEXELS_SSE2 1
+#include <emmintrin.h>
+#else
+#define ZOR_TEXELS_SSE2 0
+#endif
+
 TriangleGradients gradients;
 bool gradientsReady;
 ShadeBand shadeBands[SHADE_BAND_CAPACITY];
@@ -82,17 +92,92 @@ void queueShadeBand(uint8_t* row, int32_t x0, int32_t x1) {
     shadeBandCount++;
 }
 
+namespace {
+// The texel index of 8.24 coordinates: top byte of v, then top byte of u.
+inline uint32_t texelIndex(uint32_t u, uint32_t v) { return ((v >> 16) & 0xFF00u) | (u >> 24); }
+
+// The plain loop: every processor, and the last pixels of the vector loops.
+void texelsPlain(uint8_t* dst, int32_t count, const uint8_t* texture, uint32_t u, uint32_t v, uint32_t du,
+                 uint32_t dv) {
+    for (int32_t i = 0; i < count; i++) {
+        dst[i] = texture[texelIndex(u, v)];
+        u += du;
+        v += dv;
+    }
+}
+
+#if ZOR_TEXELS_SSE2
+// Texel indices of four pixels from their accumulator lanes.
+inline __m128i texelIndices(__m128i u, __m128i v) {
+    return _mm_or_si128(_mm_srli_epi32(u, 24), _mm_and_si128(_mm_srli_epi32(v, 16), _mm_set1_epi32(0xFF00)));
+}
+
+// Eight pixels from the indices of pixels 0..3 and 4..7: 16-bit lane 2k of
+// both holds pixel k, lane 2k + 1 pixel k + 4.
+inline void storeEightTexels(uint8_t* dst, const uint8_t* texture, __m128i first, __m128i second) {
+    const __m128i both = _mm_or_si128(first, _mm_slli_epi32(second, 16));
+    dst[0] = texture[_mm_extract_epi16(both, 0)];
+    dst[4] = texture[_mm_extract_epi16(both, 1)];
+    dst[1] = texture[_mm_extract_epi16(both, 2)];
+    dst[5] = texture[_mm_extract_epi16(both, 3)];
+    dst[2] = texture[_mm_extract_epi16(both, 4)];
+    dst[6] = texture[_mm_extract_epi16(both, 5)];
+    dst[3] = texture[_mm_extract_epi16(both, 6)];
+    dst[7] = texture[_mm_extract_epi16(both, 7)];
+}
+
+// Four accumulator pairs, lanes of pixels i, i + 4, i + 8, i + 12, each
+// stepped by 16 pixels with the same 32-bit wrapping adds as the plain loop.
+void texelsSse2(uint8_t* dst, int32_t count, const uint8_t* texture, uint32_t u, uint32_t v, uint32_t du,
+                uint32_t dv) {
+    if (count < 8) {
+        texelsPlain(dst, count, texture, u, v, du, dv);
+        return;
+    }
+    __m128i u0 = _mm_set_epi32(static_cast<int32_t>(u + 3 * du), static_cast<int32_t>(u + 2 * du),
+                               static_cast<int32_t>(u + du), static_cast<int32_t>(u));
+    __m128i v0 = _mm_set_epi32(static_cast<int32_t>(v + 3 * dv), static_cast<int32_t>(v + 2 * dv),
+                               static_cast<int32_t>(v + dv), static_cast<int32_t>(v));
+    const __m128i u4Step = _mm_set1_epi32(static_cast<int32_t>(4 * du));
+    const __m128i v4Step = _mm_set1_epi32(static_cast<int32_t>(4 * dv));
+    __m128i u4 = _mm_add_epi32(u0, u4Step), v4 = _mm_add_epi32(v0, v4Step);
+    __m128i u8 = _mm_add_epi32(u4, u4Step), v8 = _mm_add_epi32(v4, v4Step);
+    __m128i u12 = _mm_add_epi32(u8, u4Step), v12 = _mm_add_epi32(v8, v4Step);
+    const __m128i uStep = _mm_set1_epi32(static_cast<int32_t>(16 * du));
+    const __m128i vStep = _mm_set1_epi32(static_cast<int32_t>(16 * dv));
+    int32_t i = 0;
+    for (; i + 16 <= count; i += 16) {
+        storeEightTexels(dst + i, texture, texelIndices(u0, v0), texelIndices(u4, v4));
+        storeEightTexels(dst + i + 8, texture, texelIndices(u8, v8), texelIndices(u12, v12));
+        u0 = _mm_add_epi32(u0, uStep);
+        v0 = _mm_add_epi32(v0, vStep);
+        u4 = _mm_add_epi32(u4, uStep);
+        v4 = _mm_add_epi32(v4, vStep);
+        u8 = _mm_add_epi32(u8, uStep);
+        v8 = _mm_add_epi32(v8, vStep);
+        u12 = _mm_add_epi32(u12, uStep);
+        v12 = _mm_add_epi32(v12, vStep);
+    }
+    if (i + 8 <= count) {
+        storeEightTexels(dst + i, texture, texelIndices(u0, v0), texelIndices(u4, v4));
+        i += 8;
+    }
+    const uint32_t done = static_cast<uint32_t>(i);
+    texelsPlain(dst + i, count - i, texture, u + done * du, v + done * dv, du, dv);
+}
+#endif
+}  // namespace
+
 void fillSpanTextured(uint8_t* dst, int32_t count, int32_t u, int32_t v, int32_t du, int32_t dv) {
     const uint8_t* texture = currentTexture;
-    if (texture == nullptr) return;
-    uint32_t uu = static_cast<uint32_t>(u), vv = static_cast<uint32_t>(v);
+    if (texture == nullptr || count <= 0) return;
+    const uint32_t uu = static_cast<uint32_t>(u), vv = static_cast<uint32_t>(v);
     const uint32_t ud = static_cast<uint32_t>(du), vd = static_cast<uint32_t>(dv);
-    // Texel index = top byte of v, then top byte of u; coordinates wrap.
-    for (int32_t i = 0; i < count; i++) {
-        dst[i] = texture[((vv >> 16) & 0xFF00u) | (uu >> 24)];
-        uu += ud;
-        vv += vd;
-    }
+#if ZOR_TEXELS_SSE2
+    texelsSse2(dst, count, texture, uu, vv, ud, vd);
+#else
+    texelsPlain(dst, count, texture, uu, vv, ud, vd);
+#endif
 }
 
 void addToBytes(uint8_t* dst, int32_t count, int32_t value) {

@@ -36,15 +36,128 @@ int32_t clampToRow(int64_t x) {
 }
 }  // namespace
 
+namespace {
+// Coordinates within this many pixels of the origin keep the 20.12 edges, their
+// differences and every step times a row count inside 32 bits, where 32-bit
+// arithmetic gives exactly what the 64-bit walk gives.
+constexpr int64_t NARROW_LIMIT = 1 << 17;
+
+enum RowKind { ROW_TEXTURED, ROW_SHADED, ROW_SHADE_BAND };
+
+template <RowKind kind>
+inline void fillRowOfKind(uint8_t* pixels, uint32_t* mask, int32_t xl, int32_t xr, int32_t y) {
+    if constexpr (kind == ROW_TEXTURED) {
+        fillRowTextured(pixels, mask, xl, xr, y);
+    } else if constexpr (kind == ROW_SHADED) {
+        fillRowShaded(pixels, mask, xl, xr, y);
+    } else {
+        queueRowShade(pixels, mask, xl, xr, y);
+    }
+}
+
+// walkRows for one kind of triangle with 32-bit edges held in registers.
+template <RowKind kind>
+inline void walkRowsNarrow(int32_t yStart, int32_t yEnd, int32_t& left, int32_t& right, int32_t leftStep,
+                           int32_t rightStep) {
+    if (yEnd > frameBuffer.height) yEnd = frameBuffer.height;
+    const int32_t top = yEnd < 0 ? yEnd : 0;
+    if (yStart < top) {
+        left += leftStep * (top - yStart);
+        right += rightStep * (top - yStart);
+        yStart = top;
+    }
+    const int32_t width = frameBuffer.width, maskWords = width >> 5;
+    uint8_t* pixels = frameBuffer.pixels + static_cast<int64_t>(yStart) * frameBuffer.pitch;
+    uint32_t* mask = coverageMask + yStart * maskWords;
+    for (int32_t y = yStart; y < yEnd; y++) {
+        int32_t xl = left >> 12, xr = right >> 12;
+        xl = xl < 0 ? 0 : xl > width ? width : xl;
+        xr = xr < 0 ? 0 : xr > width ? width : xr;
+        fillRowOfKind<kind>(pixels, mask, xl, xr, y);
+        pixels += frameBuffer.pitch;
+        mask += maskWords;
+        left += leftStep;
+        right += rightStep;
+    }
+}
+
+// fillTriangle's two halves with 32-bit edges: the same rows, spans and steps.
+template <RowKind kind>
+void fillTriangleNarrow(int32_t y1, int32_t y2, int32_t y3, int32_t x1, int32_t x2, int32_t x3, bool bottomIsV3) {
+    int32_t left, right;
+    if (bottomIsV3) {
+        left = x1;
+        const int32_t leftStep = (x3 - x1) / (y3 - y1);
+        if (y2 - y1 > 0) {
+            right = x1;
+            walkRowsNarrow<kind>(y1, y2, left, right, leftStep, (x2 - x1) / (y2 - y1));
+        }
+        if (y3 - y2 <= 0) return;
+        right = x2;
+        walkRowsNarrow<kind>(y2, y3, left, right, leftStep, (x3 - x2) / (y3 - y2));
+    } else {
+        right = x1;
+        const int32_t rightStep = (x2 - x1) / (y2 - y1);
+        if (y3 - y1 > 0) {
+            left = x1;
+            walkRowsNarrow<kind>(y1, y3, left, right, (x3 - x1) / (y3 - y1), rightStep);
+        }
+        if (y2 - y3 <= 0) return;
+        left = x3;
+        walkRowsNarrow<kind>(y3, y2, left, right, (x2 - x3) / (y2 - y3), rightStep);
+    }
+}
+
+bool narrow(int64_t c) { return c > -NARROW_LIMIT && c < NARROW_LIMIT; }
+
+int64_t smallest(int64_t a, int64_t b, int64_t c) { return a < b ? (a < c ? a : c) : (b < c ? b : c); }
+int64_t largest(int64_t a, int64_t b, int64_t c) { return a > b ? (a > c ? a : c) : (b > c ? b : c); }
+}  // namespace
+
 void fillTriangle(const ProjectedVertex& v1, const ProjectedVertex& v2, const ProjectedVertex& v3) {
+    if (!frameDrawable()) return;
+    RowKind kind;
+    if (currentShade == 0) {
+        if (currentTexture == nullptr) return;
+        kind = ROW_TEXTURED;
+    } else {
+        kind = currentTexture != nullptr ? ROW_SHADED : ROW_SHADE_BAND;
+    }
     // Whole rows and columns: edges start exactly on pixel boundaries.
     const int64_t y1 = screenCoord(v1.sy), y2 = screenCoord(v2.sy), y3 = screenCoord(v3.sy);
-    const int64_t x1 = screenCoord(v1.sx) * 4096, x2 = screenCoord(v2.sx) * 4096, x3 = screenCoord(v3.sx) * 4096;
+    const int64_t c1 = screenCoord(v1.sx), c2 = screenCoord(v2.sx), c3 = screenCoord(v3.sx);
+    const bool bottomIsV3 = v3.sy > v2.sy;
+    const int64_t dy = bottomIsV3 ? y3 - y1 : y2 - y1;
+    if (dy < 1) return;
+    // Every span lies within the rows from y1 to the bottom vertex's and the
+    // columns between the outermost vertices: a box the mask already covers
+    // hides the whole triangle, which then needs no walking at all.
+    const int64_t boxLeft = smallest(c1, c2, c3), boxRight = largest(c1, c2, c3);
+    const int32_t bx0 = static_cast<int32_t>(boxLeft < 0 ? 0 : boxLeft);
+    const int32_t bx1 = static_cast<int32_t>(boxRight > frameBuffer.width ? frameBuffer.width : boxRight);
+    const int32_t by0 = static_cast<int32_t>(y1 < 0 ? 0 : y1);
+    const int64_t bottom = y1 + dy;
+    const int32_t by1 = static_cast<int32_t>(bottom > frameBuffer.height ? frameBuffer.height : bottom);
+    if (bx0 >= bx1 || by0 >= by1 || boxFullyDrawn(bx0, bx1, by0, by1)) return;
+
+    if (narrow(y1) && narrow(y2) && narrow(y3) && narrow(c1) && narrow(c2) && narrow(c3)) {
+        const int32_t ny1 = static_cast<int32_t>(y1), ny2 = static_cast<int32_t>(y2), ny3 = static_cast<int32_t>(y3);
+        const int32_t nx1 = static_cast<int32_t>(c1) * 4096, nx2 = static_cast<int32_t>(c2) * 4096;
+        const int32_t nx3 = static_cast<int32_t>(c3) * 4096;
+        if (kind == ROW_TEXTURED) {
+            fillTriangleNarrow<ROW_TEXTURED>(ny1, ny2, ny3, nx1, nx2, nx3, bottomIsV3);
+        } else if (kind == ROW_SHADED) {
+            fillTriangleNarrow<ROW_SHADED>(ny1, ny2, ny3, nx1, nx2, nx3, bottomIsV3);
+        } else {
+            fillTriangleNarrow<ROW_SHADE_BAND>(ny1, ny2, ny3, nx1, nx2, nx3, bottomIsV3);
+        }
+        return;
+    }
+
+    const int64_t x1 = c1 * 4096, x2 = c2 * 4096, x3 = c3 * 4096;
     EdgePair e{};
-    if (v3.sy > v2.sy) {
+    if (bottomIsV3) {
         // V3 at the bottom: the long edge V1-V3 is on the left.
-        int64_t dy = y3 - y1;
-        if (dy < 1) return;
         e.left = x1;
         e.leftStep = (x3 - x1) / dy;
         if (y2 - y1 > 0) {
@@ -58,8 +171,6 @@ void fillTriangle(const ProjectedVertex& v1, const ProjectedVertex& v2, const Pr
         walkRows(static_cast<int32_t>(y2), static_cast<int32_t>(y3), e);
     } else {
         // V2 at the bottom: the long edge V1-V2 is on the right.
-        int64_t dy = y2 - y1;
-        if (dy < 1) return;
         e.right = x1;
         e.rightStep = (x2 - x1) / dy;
         if (y3 - y1 > 0) {

@@ -130,6 +130,19 @@ bool onScreen() {
 
 int clampSize(int size, int smallest) { return size < smallest ? smallest : size; }
 
+// The window surface is the frame's only way to the screen. Unless told
+// otherwise SDL backs it with a texture of its 2D renderer, which under X11
+// without a GPU means an OpenGL software rasteriser with a thread per core
+// and some 100 MB; its plain path (shared-memory images) keeps the game one
+// thread and a few MB. The player's own SDL_FRAMEBUFFER_ACCELERATION still
+// wins. Other drivers keep SDL's choice: Wayland's only window surface is
+// the texture.
+void preferPlainWindowSurface() {
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (driver == nullptr || std::strcmp(driver, "x11") != 0) return;
+    SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_DEFAULT);
+}
+
 }  // namespace
 
 // SDL sizes and places the client area; the outer size and position asked for
@@ -150,6 +163,7 @@ bool windowCreate(int32_t outerWidth, int32_t outerHeight, const WindowIcon* ico
         windowDestroy();
         return false;
     }
+    preferPlainWindowSurface();
     SDL_Rect usable = {0, 0, outerWidth, outerHeight};
     if (SDL_GetDisplayUsableBounds(0, &usable) != 0) SDL_GetDisplayBounds(0, &usable);
     int outerX = usable.x + ((usable.w - outerWidth) >> 1);

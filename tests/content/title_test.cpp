@@ -87,3 +87,31 @@ TEST_F(TitleImageTest, PictureWhollyOutsideTheFrameDrawsNothing) {
     EXPECT_TRUE(guardsIntact(64, 64));
     for (int32_t i = 0; i < 64 * 64; i++) ASSERT_EQ(frameBuffer.pixels[i], 7);
 }
+
+// Every texel value under every pixel value, through clipped rows whose ends
+// are not aligned to any group of pixels, against the rule pixel by pixel.
+TEST_F(TitleImageTest, EveryTexelAndPixelPairFollowsTheRuleAcrossClippedRows) {
+    for (int32_t r = 0; r < 256; r++) {
+        for (int32_t c = 0; c < 256; c++) picture[r * 256 + c] = static_cast<uint8_t>(r * 7 + c * 13);
+    }
+    struct Case { int32_t width, height, column, row, level; } cases[] = {
+        {288, 300, -3, 5, 8}, {320, 270, 41, -9, 1}, {256, 256, 0, 0, 37}, {96, 64, -77, -100, 200},
+        {288, 280, 17, 3, 255}, {288, 280, 17, 3, 64}};
+    for (const Case& k : cases) {
+        std::memset(storage, 0xA5, sizeof storage);
+        useFrame(k.width, k.height, 0);
+        for (int32_t i = 0; i < k.width * k.height; i++) frameBuffer.pixels[i] = static_cast<uint8_t>(i * 3 + i / 7);
+        drawTitleImage(picture, k.column, k.row, k.level);
+        EXPECT_TRUE(guardsIntact(k.width, k.height));
+        for (int32_t y = 0; y < k.height; y++) {
+            for (int32_t x = 0; x < k.width; x++) {
+                int32_t i = y * k.width + x;
+                uint8_t before = static_cast<uint8_t>(i * 3 + i / 7);
+                int32_t r = y - k.row, c = x - k.column;
+                int32_t s = r >= 0 && r < 256 && c >= 0 && c < 256 ? picture[r * 256 + c] : -1;
+                uint8_t expected = s >= k.level ? static_cast<uint8_t>(before + (s - k.level)) : before;
+                ASSERT_EQ(frameBuffer.pixels[i], expected) << x << " " << y << " level " << k.level;
+            }
+        }
+    }
+}

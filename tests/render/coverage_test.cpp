@@ -205,4 +205,50 @@ TEST_F(ScanTest, farOffScreenVerticesDoNotOverflowTheEdges) {
     EXPECT_EQ(pixelAt(0, 301), 200);
     EXPECT_EQ(pixelAt(256, 5), 0);
 }
+
+TEST_F(ScanTest, triangleOverADrawnBoxIsRefusedWhileAFreePixelBesideItStillDraws) {
+    // Everything in rows 0..63, columns 0..127 drawn but pixel (37, 21).
+    for (int32_t y = 0; y < 64; y++) {
+        if (y == 21) {
+            clearRange(maskRow(y), 0, 37);
+            clearRange(maskRow(y), 38, 128);
+        } else {
+            clearRange(maskRow(y), 0, 128);
+        }
+    }
+    struct Case {
+        float x1, y1, x2, y2, x3, y3;
+        int32_t drawn;
+    } cases[] = {
+        {2, 2, 30, 2, 2, 60, 0},      // inside the first column of tiles: all drawn
+        {40, 30, 120, 30, 40, 62, 0},  // beside the free pixel, below its row
+        {33, 16, 44, 16, 33, 27, 1},   // over the free pixel
+        {33, 16, 44, 16, 33, 27, 0},   // again: now it is drawn too
+    };
+    for (const Case& c : cases) {
+        std::memset(testPixels, 0, 512 * 64);
+        fill(c.x1, c.y1, c.x2, c.y2, c.x3, c.y3);
+        EXPECT_EQ(countDrawn(), c.drawn) << c.x1 << "," << c.y1;
+        EXPECT_EQ(gradientsReady, c.drawn != 0) << c.x1 << "," << c.y1;
+    }
+    EXPECT_FALSE(pixelFree(37, 21));
+}
+
+TEST_F(ScanTest, hiddenTrianglesOfEveryKindChangeNothing) {
+    for (int32_t y = 100; y < 200; y++) clearRange(maskRow(y), 64, 256);
+    struct Case {
+        const uint8_t* texture;
+        int32_t shade;
+    } cases[] = {{texture, 0}, {texture, 0x05050505}, {nullptr, static_cast<int32_t>(0xF7F7F7F8u)}};
+    for (const Case& c : cases) {
+        int32_t a = addVertex(70, 110), b = addVertex(250, 120), d = addVertex(90, 190);
+        currentTexture = c.texture;
+        currentShade = c.shade;
+        setCurrentTriangle(vertexPool[a], vertexPool[b], vertexPool[d]);
+        fillTriangle(vertexPool[a], vertexPool[b], vertexPool[d]);
+        EXPECT_EQ(countDrawn(), 0) << c.shade;
+        EXPECT_EQ(shadeBandCount, 0) << c.shade;
+        EXPECT_FALSE(gradientsReady) << c.shade;
+    }
+}
 }  // namespace

@@ -2,6 +2,8 @@
 // queued by see-through triangles and added after the planes.
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "content/assets.h"
 #include "content/objects.h"
 #include "render/planes.h"
@@ -36,6 +38,37 @@ TEST_F(SpanTest, texelIsTopByteOfVThenTopByteOfU) {
     EXPECT_EQ(out[0], 255);
     EXPECT_EQ(out[1], 0);
     EXPECT_EQ(out[2], 1);
+}
+
+// Spans of every length up to 40 with steps of both signs, across the 32-bit
+// wrap: pixel i shows the texel of u + i du, v + i dv taken one at a time.
+TEST_F(SpanTest, everyPixelOfALongSpanSteppedFromTheStart) {
+    struct Case { uint32_t u, v, du, dv; } cases[] = {
+        {0x12345678u, 0x9ABCDEF0u, 0x00834567u, 0x00123457u},
+        {0xFF800000u, 0x00000000u, 0x01000000u, 0xFFF00001u},
+        {0x00000000u, 0x7FFFFFFFu, 0xFE000001u, 0x02345678u},
+        {0x80000000u, 0x80000000u, 0x00000000u, 0x00000000u},
+        {0xDEADBEEFu, 0x01234567u, 0x7FFFFFFFu, 0x80000001u}};
+    for (const Case& c : cases) {
+        for (int32_t count = 1; count <= 40; count++) {
+            uint8_t rows[48], columns[48];
+            std::memset(rows, 0xEE, sizeof rows);
+            std::memset(columns, 0xEE, sizeof columns);
+            currentTexture = coords.rows;
+            fillSpanTextured(rows, count, static_cast<int32_t>(c.u), static_cast<int32_t>(c.v),
+                             static_cast<int32_t>(c.du), static_cast<int32_t>(c.dv));
+            currentTexture = coords.columns;
+            fillSpanTextured(columns, count, static_cast<int32_t>(c.u), static_cast<int32_t>(c.v),
+                             static_cast<int32_t>(c.du), static_cast<int32_t>(c.dv));
+            for (int32_t i = 0; i < count; i++) {
+                uint32_t u = c.u + static_cast<uint32_t>(i) * c.du, v = c.v + static_cast<uint32_t>(i) * c.dv;
+                ASSERT_EQ(rows[i], v >> 24) << "count " << count << " pixel " << i;
+                ASSERT_EQ(columns[i], u >> 24) << "count " << count << " pixel " << i;
+            }
+            ASSERT_EQ(rows[count], 0xEE) << count;
+            ASSERT_EQ(columns[count], 0xEE) << count;
+        }
+    }
 }
 
 TEST_F(SpanTest, textureCoordinateOf128OrMoreWrapsLikeTheUnwrappedValue) {

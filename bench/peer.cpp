@@ -1,0 +1,286 @@
+// Our frame beside the floor and a peer, in one run: a memset and a byte copy
+// of the frame, our drawing of a scene, and SDL2's software renderer drawing
+// the same frame's triangles (taken from our draw list) with
+// SDL_RenderGeometry, far to near, textured, into a 32-bit surface; then pairs of
+// them interleaved in one loop, whose counters are the ratios.
+#include <SDL.h>
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+
+#include "bench/scenes.h"
+#include "render/drawlist.h"
+
+namespace {
+using namespace benchscenes;
+
+constexpr int32_t PEER_VERTEX_CAPACITY = 3 * ITEM_POOL_SIZE;
+constexpr int32_t PEER_BATCH_CAPACITY = ITEM_POOL_SIZE;
+
+uint8_t copySource[MAX_VIEW_WIDTH * MAX_VIEW_HEIGHT];
+
+void frameMemset(benchmark::State& state) {
+    useView(static_cast<int32_t>(state.range(0)), static_cast<int32_t>(state.range(1)));
+    const size_t bytes = static_cast<size_t>(state.range(0) * state.range(1));
+    uint8_t value = 0;
+    for (auto _ : state) {
+        std::memset(frameBuffer.pixels, value++, bytes);
+        benchmark::DoNotOptimize(frameBuffer.pixels);
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(bytes));
+}
+
+void frameCopy(benchmark::State& state) {
+    useView(static_cast<int32_t>(state.range(0)), static_cast<int32_t>(state.range(1)));
+    const size_t bytes = static_cast<size_t>(state.range(0) * state.range(1));
+    std::memset(copySource, 1, bytes);
+    for (auto _ : state) {
+        std::memcpy(frameBuffer.pixels, copySource, bytes);
+        benchmark::DoNotOptimize(frameBuffer.pixels);
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(bytes));
+}
+
+// Arguments: scene (0 attract, 1 full field, 2 crowded), width, height.
+void ourFrame(benchmark::State& state) {
+    setUpScene(static_cast<int32_t>(state.range(0)));
+    useView(static_cast<int32_t>(state.range(1)), static_cast<int32_t>(state.range(2)));
+    for (auto _ : state) {
+        drawFrame();
+        benchmark::DoNotOptimize(frameBuffer.pixels[0]);
+    }
+    state.counters["items"] = itemCount - 1;
+}
+
+// One SDL_RenderGeometry call: consecutive triangles with the same texture
+// (null for the see-through shade triangles, drawn blended).
+struct PeerBatch {
+    SDL_Texture* texture;
+    int32_t first, count;
+};
+
+struct PeerFrame {
+    SDL_Surface* target;
+    SDL_Renderer* renderer;
+    SDL_Texture* textures[TEXTURE_COUNT];
+    SDL_Vertex vertices[PEER_VERTEX_CAPACITY];
+    int32_t vertexCount;
+    PeerBatch batches[PEER_BATCH_CAPACITY];
+    int32_t batchCount;
+    int32_t triangleCount;
+};
+
+PeerFrame peer;
+
+SDL_Texture* peerTexture(const uint8_t* texture) {
+    for (int32_t i = 0; i < TEXTURE_COUNT; i++) {
+        if (texture == textureImages[i]) return peer.textures[i];
+    }
+    return nullptr;
+}
+
+// The world textures as 32-bit images through the palette at normal brightness.
+bool openPeer(int32_t width, int32_t height) {
+    peer.target = SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_ARGB8888);
+    if (peer.target == nullptr) return false;
+    peer.renderer = SDL_CreateSoftwareRenderer(peer.target);
+    if (peer.renderer == nullptr) return false;
+    buildPalette(128);
+    static Uint32 argb[TEXTURE_BYTES];
+    for (int32_t t = 0; t < TEXTURE_COUNT; t++) {
+        for (int32_t i = 0; i < TEXTURE_BYTES; i++) {
+            const uint8_t* c = colourTable[textureImages[t][i]];
+            argb[i] = 0xFF000000u | static_cast<Uint32>(c[2]) << 16 | static_cast<Uint32>(c[1]) << 8 | c[0];
+        }
+        peer.textures[t] = SDL_CreateTexture(peer.renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC,
+                                             TEXTURE_SIDE, TEXTURE_SIDE);
+        if (peer.textures[t] == nullptr) return false;
+        SDL_UpdateTexture(peer.textures[t], nullptr, argb, TEXTURE_SIDE * 4);
+    }
+    return true;
+}
+
+void closePeer() {
+    for (SDL_Texture*& t : peer.textures) {
+        if (t != nullptr) SDL_DestroyTexture(t);
+        t = nullptr;
+    }
+    if (peer.renderer != nullptr) SDL_DestroyRenderer(peer.renderer);
+    if (peer.target != nullptr) SDL_FreeSurface(peer.target);
+    peer.renderer = nullptr;
+    peer.target = nullptr;
+}
+
+// A triangle item as three SDL vertices. Texture coordinates are moved by
+// whole textures so that the triangle starts inside the first repeat.
+void addPeerTriangle(const DrawItem& item) {
+    const ProjectedVertex* v[3] = {&vertexPool[item.a], &vertexPool[item.b], &vertexPool[item.c]};
+    float u0 = std::floor(static_cast<float>(std::min({v[0]->u, v[1]->u, v[2]->u})) / 256.0f);
+    float v0 = std::floor(static_cast<float>(std::min({v[0]->v, v[1]->v, v[2]->v})) / 256.0f);
+    SDL_Color colour = {255, 255, 255, 255};
+    if (item.texture == nullptr) {
+        // See-through shade: darker or brighter by the low byte of the shade.
+        int8_t k = static_cast<int8_t>(item.shade);
+        Uint8 alpha = static_cast<Uint8>(std::min(255, 4 * (k < 0 ? -k : k)));
+        Uint8 grey = k < 0 ? 0 : 255;
+        colour = {grey, grey, grey, alpha};
+    }
+    for (const ProjectedVertex* p : v) {
+        SDL_Vertex& out = peer.vertices[peer.vertexCount++];
+        out.position = {p->sx, p->sy};
+        out.color = colour;
+        out.tex_coord = {static_cast<float>(p->u) / 256.0f - u0, static_cast<float>(p->v) / 256.0f - v0};
+    }
+    SDL_Texture* texture = item.texture != nullptr ? peerTexture(item.texture) : nullptr;
+    PeerBatch* last = peer.batchCount > 0 ? &peer.batches[peer.batchCount - 1] : nullptr;
+    if (last == nullptr || last->texture != texture) {
+        peer.batches[peer.batchCount++] = PeerBatch{texture, peer.vertexCount - 3, 0};
+        last = &peer.batches[peer.batchCount - 1];
+    }
+    last->count += 3;
+    peer.triangleCount++;
+}
+
+// The triangles of this frame's draw list in painter's order: farthest
+// bucket first, and within a bucket in submission order (the reverse of ours,
+// where the last submitted wins).
+void capturePeerFrame() {
+    peer.vertexCount = 0;
+    peer.batchCount = 0;
+    peer.triangleCount = 0;
+    static uint16_t bucket[ITEM_POOL_SIZE];
+    for (int32_t key = DEPTH_BUCKETS - 1; key >= 0; key--) {
+        int32_t n = 0;
+        for (uint32_t i = bucketHeads[key]; i != 0 && n < ITEM_POOL_SIZE; i = drawItems[i].next) {
+            bucket[n++] = static_cast<uint16_t>(i);
+        }
+        while (n > 0) {
+            const DrawItem& item = drawItems[bucket[--n]];
+            if (item.a >= 0 && (item.texture != nullptr || item.shade != 0)) addPeerTriangle(item);
+        }
+    }
+}
+
+void drawPeerFrame() {
+    SDL_SetRenderDrawColor(peer.renderer, 0, 0, 0, 255);
+    SDL_RenderClear(peer.renderer);
+    for (int32_t b = 0; b < peer.batchCount; b++) {
+        const PeerBatch& batch = peer.batches[b];
+        SDL_SetRenderDrawBlendMode(peer.renderer, batch.texture != nullptr ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+        SDL_RenderGeometry(peer.renderer, batch.texture, peer.vertices + batch.first, batch.count, nullptr, 0);
+    }
+    SDL_RenderFlush(peer.renderer);
+}
+
+// The scene of the arguments (scene, width, height) in our view and its
+// triangles handed to the peer; false, with the benchmark skipped, when SDL
+// cannot make its software renderer.
+bool openPeerScene(benchmark::State& state) {
+    const int32_t width = static_cast<int32_t>(state.range(1)), height = static_cast<int32_t>(state.range(2));
+    setUpScene(static_cast<int32_t>(state.range(0)));
+    useView(width, height);
+    if (!openPeer(width, height)) {
+        closePeer();
+        state.SkipWithError("SDL software renderer not available");
+        return false;
+    }
+    buildScene();
+    capturePeerFrame();
+    resetCoverageMask();
+    return true;
+}
+
+// Arguments: scene, width, height. Only the triangles are drawn (on black);
+// the peer has no counterpart of our sky and ground.
+void sdlSoftwareFrame(benchmark::State& state) {
+    if (!openPeerScene(state)) return;
+    for (auto _ : state) {
+        drawPeerFrame();
+        benchmark::DoNotOptimize(peer.target->pixels);
+        benchmark::ClobberMemory();
+    }
+    if (const char* dir = SDL_getenv("ZOR_PEER_PICTURES")) {
+        char path[512];
+        SDL_snprintf(path, sizeof path, "%s/peer_%d_%dx%d.bmp", dir, static_cast<int>(state.range(0)),
+                     static_cast<int>(state.range(1)), static_cast<int>(state.range(2)));
+        SDL_SaveBMP(peer.target, path);
+    }
+    state.counters["triangles"] = peer.triangleCount;
+    state.counters["calls"] = peer.batchCount;
+    closePeer();
+}
+
+// Pairs timed side by side in every iteration, so that a machine busy with
+// other work slows both alike. The counter is the second's time in units of
+// the first's.
+using Clock = std::chrono::steady_clock;
+
+template <typename First, typename Second>
+void timeSideBySide(benchmark::State& state, const char* counter, First first, Second second) {
+    Clock::duration firstTime{}, secondTime{};
+    for (auto _ : state) {
+        Clock::time_point t0 = Clock::now();
+        first();
+        benchmark::ClobberMemory();
+        Clock::time_point t1 = Clock::now();
+        second();
+        benchmark::ClobberMemory();
+        Clock::time_point t2 = Clock::now();
+        firstTime += t1 - t0;
+        secondTime += t2 - t1;
+    }
+    const double firstCount = static_cast<double>(firstTime.count());
+    state.counters[counter] = firstCount > 0 ? static_cast<double>(secondTime.count()) / firstCount : 0.0;
+}
+
+// A memset of the frame (the second of two, so that it meets the frame in the
+// cache as the plain memset benchmark does) against our frame.
+void memsetThenOurs(benchmark::State& state) {
+    setUpScene(static_cast<int32_t>(state.range(0)));
+    useView(static_cast<int32_t>(state.range(1)), static_cast<int32_t>(state.range(2)));
+    const size_t bytes = static_cast<size_t>(state.range(1) * state.range(2));
+    uint8_t value = 0;
+    timeSideBySide(
+        state, "ours_in_memsets",
+        [&] {
+            std::memset(frameBuffer.pixels, value, bytes);
+            benchmark::ClobberMemory();
+            std::memset(frameBuffer.pixels, value++, bytes);
+        },
+        [] { drawFrame(); });
+}
+
+// Our frame against the peer's drawing of its triangles.
+void oursThenPeer(benchmark::State& state) {
+    if (!openPeerScene(state)) return;
+    timeSideBySide(state, "peer_in_ours", [] { drawFrame(); }, [] { drawPeerFrame(); });
+    closePeer();
+}
+
+void sizes(benchmark::internal::Benchmark* b) {
+    b->ArgNames({"width", "height"})->Args({512, 384})->Args({1024, 768});
+}
+
+void scenes(benchmark::internal::Benchmark* b) {
+    b->ArgNames({"scene", "width", "height"});
+    for (int64_t scene = 0; scene < 3; scene++) {
+        b->Args({scene, 512, 384})->Args({scene, 1024, 768});
+    }
+}
+
+BENCHMARK(frameMemset)->Apply(sizes)->Unit(benchmark::kMicrosecond);
+BENCHMARK(frameCopy)->Apply(sizes)->Unit(benchmark::kMicrosecond);
+BENCHMARK(ourFrame)->Apply(scenes)->Unit(benchmark::kMicrosecond);
+BENCHMARK(sdlSoftwareFrame)->Apply(scenes)->Unit(benchmark::kMicrosecond);
+BENCHMARK(memsetThenOurs)->Apply(scenes)->Unit(benchmark::kMicrosecond);
+BENCHMARK(oursThenPeer)->Apply(scenes)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
