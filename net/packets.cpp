@@ -1,6 +1,7 @@
 // State packets: building and sending this copy's snapshot, reading and merging the peer's.
 #include "net/packets.h"
 
+#include "net/handshake.h"
 #include "net/peer.h"
 #include "shell/clock.h"
 #include "sim/collide.h"
@@ -47,6 +48,10 @@ uint32_t ticksToCatchUp(uint32_t from) {
     uint32_t span = tickCount - from;
     return span < MAX_REPLAY_TICKS ? span : MAX_REPLAY_TICKS;
 }
+
+// Ticks from the moment 'from' to our tickCount, as the wrapping counters they
+// are: negative when that moment still lies ahead of us.
+int64_t ticksSince(uint32_t from) { return static_cast<int32_t>(tickCount - from); }
 
 float dequantise(int16_t value, float step) { return static_cast<float>(value) * step; }
 
@@ -101,7 +106,9 @@ void buildStatePacket(StatePacket* packet) {
     packet->shipVx = quantise(ship.vx, VELOCITY_SCALE);
     packet->shipVz = quantise(ship.vz, VELOCITY_SCALE);
     packet->heading = ship.heading;
-    packet->controls = ship.controls;
+    // The frame clears ship 0's controls outside play before its ticks run;
+    // the peer flies the ship with the controls it last acted on.
+    packet->controls = flownControls[0];
     packet->bulletMask = 0;
     for (int32_t n = 0; n < BULLETS_PER_PLAYER; ++n) {
         const Bullet& bullet = world.bullets[n];
@@ -257,24 +264,31 @@ void applyStatePacket(const StatePacket& packet) {
         world.rockGroupCount = packet.groupCount;
         world.levelStartTick = packet.levelStart;
         startLevel(packet.groupCount, packet.levelStart);
-        for (uint32_t k = ticksToCatchUp(world.levelStartTick); k > 0; --k) stepRocks();
+        // Brought to our tick; a level that begins ahead of us is moved back,
+        // so that our own coming ticks bring it where the peer's stands.
+        advanceRockField(ticksSince(world.levelStartTick));
         newLevel = true;
     }
 
-    // Smaller size wins. Only slots the packet describes are walked.
+    // Smaller size wins. Only slots the packet describes are walked. Equal
+    // sizes at different places come from both copies breaking the same rock
+    // before hearing of the other's break: the clock follower then takes the
+    // leader's pieces, so that the two fields come together.
     if (packet.levelStart >= world.levelStartTick) {
         int32_t slots = 4 * static_cast<int32_t>(world.rockGroupCount < packet.groupCount ? world.rockGroupCount
                                                                                           : packet.groupCount);
-        uint32_t advance = ticksToCatchUp(packet.tick);
+        int64_t moves = ticksSince(packet.tick);
+        bool follower = !isClockLeader();
         for (int32_t i = 0; i < slots; ++i) {
             int32_t size = rockCodeSize(packet.rockCodes[i]);
             Rock& rock = world.rocks[i];
-            if (size >= rock.size) continue;
+            if (size > rock.size) continue;
+            if (size == rock.size && !(follower && isListedRockCode(packet.rockCodes[i]))) continue;
             rock.size = size;
             if (!rockAlive(i, size)) continue;
             rock.x = packet.rockX[i];
             rock.z = packet.rockZ[i];
-            for (uint32_t k = advance; k > 0; --k) moveRock(i, 0);
+            advanceRock(i, moves);
         }
     }
 

@@ -400,3 +400,81 @@ TEST_F(PacketMerge, portsAboveSixteenBitsUseTheirLowBitsOnTheWire) {
 }
 
 }  // namespace
+
+// Packets that name a moment ahead of ours: the pieces are moved back by the
+// ticks between, so that our own coming ticks bring them where the peer's are.
+TEST_F(PacketMerge, piecesFromAPacketAheadOfUsStandWhereThePeersWillAfterOurTicks) {
+    for (uint32_t ahead : {1u, 2u, 5u}) {
+        prepare();
+        StatePacket p = peerPacket(NOW + ahead);
+        p.rockCodes[0] = p.rockCodes[1] = 2;  // the peer split slot 0
+        p.rockX[0] = 4090;  // folds across the edge on the way
+        p.rockZ[0] = -300;
+        p.rockX[1] = -4000;
+        p.rockZ[1] = 700;
+        deliver(p);
+        for (tickCount = NOW; tickCount < NOW + ahead; ++tickCount) stepRocks();
+        for (int32_t i = 0; i < 2; ++i) {
+            EXPECT_EQ(world.rocks[i].size, 2) << ahead;
+            EXPECT_EQ(world.rocks[i].x, p.rockX[i]) << "slot " << i << ", " << ahead << " ticks ahead";
+            EXPECT_EQ(world.rocks[i].z, p.rockZ[i]) << "slot " << i << ", " << ahead << " ticks ahead";
+        }
+    }
+}
+
+TEST_F(PacketMerge, aLevelBegunAheadOfUsIsLaidOutWhereThePeersStandsAfterOurTicks) {
+    // The peer cleared its field in tick NOW: its next level begins at NOW + 1.
+    static WorldState peer;
+    startLevel(3, NOW + 1);
+    peer = world;
+    prepare();
+    StatePacket p = peerPacket(NOW + 1);
+    p.groupCount = 3;
+    p.levelStart = NOW + 1;
+    for (int32_t i = 0; i < 12; ++i) p.rockCodes[i] = 3;
+    deliver(p);
+    stepRocks();  // our tick NOW
+    for (int32_t i = 0; i < 12; i += 4) {
+        EXPECT_EQ(world.rocks[i].x, peer.rocks[i].x) << i;
+        EXPECT_EQ(world.rocks[i].z, peer.rocks[i].z) << i;
+    }
+}
+
+// Both copies broke slot 0 before hearing of the other's break: equal sizes
+// at different places. The clock follower takes the leader's pieces; the
+// leader keeps its own, as it would with a peer that never does this.
+TEST_F(PacketMerge, onConcurrentBreaksTheFollowerTakesTheLeadersPieces) {
+    struct Case {
+        int32_t ownPort, opponentPort;
+        bool taken;
+    } cases[] = {{2000, 2001, true}, {2001, 2000, false}};
+    for (const Case& c : cases) {
+        prepare();
+        peerLink.ownPort = c.ownPort;
+        peerLink.opponentPort = c.opponentPort;
+        world.rocks[0] = Rock{10, 20, 2};
+        world.rocks[1] = Rock{30, 40, 2};
+        StatePacket p = peerPacket(NOW - 2);
+        p.rockCodes[0] = p.rockCodes[1] = 2;
+        p.rockX[0] = 500;
+        p.rockZ[0] = 600;
+        p.rockX[1] = -500;
+        p.rockZ[1] = -600;
+        deliver(p);
+        for (int32_t i = 0; i < 2; ++i) {
+            int32_t x = c.taken ? p.rockX[i] + 2 * rockVelocityX(i) : (i == 0 ? 10 : 30);
+            EXPECT_EQ(world.rocks[i].x, x) << "slot " << i << ", own port " << c.ownPort;
+            EXPECT_EQ(world.rocks[i].size, 2);
+        }
+    }
+}
+
+TEST_F(PacketMerge, outsidePlayThePacketCarriesTheControlsTheShipLastFlewWith) {
+    world.gameMode = MODE_TITLE;
+    world.ships[0].controls = THRUST | TURN_LEFT;
+    stepShip(0);
+    world.ships[0].controls = 0;  // as the next frame does before it runs its ticks
+    StatePacket p;
+    buildStatePacket(&p);
+    EXPECT_EQ(p.controls, THRUST | TURN_LEFT);
+}
