@@ -311,12 +311,48 @@ void takeStateDatagram(const uint8_t* bytes, int32_t length) {
     applyStatePacket(received);
 }
 
+namespace {
+
+// What the last packet sent told of the rock field, and whether it went out
+// ahead of its time.
+struct SentField {
+    uint32_t levelStart;
+    uint8_t groupCount;
+    uint8_t rockCodes[MAX_ROCKS];
+    bool early;
+};
+SentField sentField;
+
+bool rockFieldChangedSinceSent(const StatePacket& packet) {
+    if (packet.levelStart != sentField.levelStart || packet.groupCount != sentField.groupCount) return true;
+    for (int32_t i = 0; i < 4 * packet.groupCount && i < MAX_ROCKS; ++i) {
+        if (packet.rockCodes[i] != sentField.rockCodes[i]) return true;
+    }
+    return false;
+}
+
+void rememberSentField(const StatePacket& packet, bool early) {
+    sentField.levelStart = packet.levelStart;
+    sentField.groupCount = packet.groupCount;
+    for (int32_t i = 0; i < MAX_ROCKS; ++i) sentField.rockCodes[i] = packet.rockCodes[i];
+    sentField.early = early;
+}
+
+}  // namespace
+
 void sendState() {
     if (!peerLink.active) return;
     uint32_t now = localTime();
-    if (now < peerLink.nextSendTime) return;
+    // A break of ours (or a new level) goes out at once instead of waiting for
+    // the packet's turn: the early packet takes the line time that follows
+    // the turn it jumps, so the line is used at the budget's rate all the
+    // same. One early packet at a time, until a packet goes out on its turn.
+    bool early = now < peerLink.nextSendTime;
+    if (early && sentField.early) return;
     static StatePacket packet;
     buildStatePacket(&packet);
+    if (early && !rockFieldChangedSinceSent(packet)) return;
+    rememberSentField(packet, early);
     int32_t length = encodeStatePacket(packet, datagramBuffer, RECEIVE_BUFFER_BYTES);
     peerLink.packetsSent += 1;
     peerLink.bytesSent += static_cast<uint32_t>(length);
@@ -326,7 +362,7 @@ void sendState() {
     int32_t budget = peerLink.sendBudget > 0 ? peerLink.sendBudget : 1;
     int32_t remainder = peerLink.sendRemainder >= 0 && peerLink.sendRemainder < budget ? peerLink.sendRemainder : 0;
     int32_t cost = (length + PACKET_OVERHEAD_BYTES) * 1000 + remainder;
-    peerLink.nextSendTime = now + static_cast<uint32_t>(cost / budget);
+    peerLink.nextSendTime = (early ? peerLink.nextSendTime : now) + static_cast<uint32_t>(cost / budget);
     peerLink.sendRemainder = cost % budget;
     sendToPeer(datagramBuffer, length);
 }
