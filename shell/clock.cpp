@@ -24,8 +24,9 @@ uint32_t syncedTime() { return localTime() + clockOffset; }
 
 void updateTickTarget() {
     uint32_t t = syncedTime();
-    // The product is taken in 32 bits on both copies of a network game.
-    ticksDue = (t * TICKS_PER_SECOND) / 1000u;
+    // The product is taken in 64 bits on both copies of a network game: in 32
+    // it would wrap after 2^26 ms (18.6 hours) and stall the ticks.
+    ticksDue = static_cast<uint32_t>(static_cast<uint64_t>(t) * TICKS_PER_SECOND / 1000u);
     ticksBehind = ticksDue - tickCount;
     if (ticksBehind != 0) frameRateEstimate = TICKS_PER_SECOND / ticksBehind;
 }
@@ -35,7 +36,7 @@ void runCatchUp() {
         tickCount = ticksDue;  // skipped, not simulated
         return;
     }
-    while (tickCount < ticksDue) {
+    for (uint32_t run = 0; tickCount < ticksDue && run < MAX_TICKS_PER_FRAME; ++run) {
         stepWorld();
         tickCount = tickCount + 1;
     }
