@@ -42,11 +42,11 @@ uint8_t slotCode(const uint8_t* codes, int32_t slot) {
     return static_cast<uint8_t>((codes[slot / 4] >> (2 * (slot % 4))) & 3);
 }
 
-// Number of ticks from 'from' up to the local tickCount, bounded.
-uint32_t ticksToCatchUp(uint32_t from) {
-    if (from >= tickCount) return 0;
-    uint32_t span = tickCount - from;
-    return span < MAX_REPLAY_TICKS ? span : MAX_REPLAY_TICKS;
+// Ticks to replay from 'from' up to the local tickCount: none when that
+// moment lies ahead of us, or when it lies so far behind that it is stale.
+uint32_t ticksToReplay(uint32_t from) {
+    int32_t span = static_cast<int32_t>(tickCount - from);
+    return span > 0 && static_cast<uint32_t>(span) <= MAX_REPLAY_TICKS ? static_cast<uint32_t>(span) : 0;
 }
 
 // Ticks from the moment 'from' to our tickCount, as the wrapping counters they
@@ -254,7 +254,7 @@ void applyStatePacket(const StatePacket& packet) {
     }
 
     // The remote ship and its shots catch up from the packet's tick to ours.
-    for (uint32_t k = ticksToCatchUp(packet.tick); k > 0; --k) {
+    for (uint32_t k = ticksToReplay(packet.tick); k > 0; --k) {
         stepShip(1);
         stepRemoteBullets();
     }
@@ -307,7 +307,10 @@ void takeStateDatagram(const uint8_t* bytes, int32_t length) {
     peerLink.packetsReceived += 1;
     peerLink.bytesReceived += static_cast<uint32_t>(length);
     if (checkStatePacket(bytes, length, &received) != STATE_PACKET_OK) return;
-    if (received.tick <= peerLink.lastAcceptedTick) return;
+    // Ticks are wrapping counters: newer means up to 2^31 - 1 ahead.
+    if (static_cast<int32_t>(received.tick - peerLink.lastAcceptedTick) <= 0) return;
+    if (static_cast<int32_t>(received.tick - ticksAt(syncedTime())) > static_cast<int32_t>(MAX_PACKET_TICKS_AHEAD))
+        return;
     applyStatePacket(received);
 }
 
@@ -367,16 +370,23 @@ void sendState() {
     sendToPeer(datagramBuffer, length);
 }
 
-// Datagrams handled per frame at most: a flood cannot hold the frame forever;
-// what is left waits in the socket for the next frame.
-constexpr int32_t MAX_DATAGRAMS_PER_FRAME = 256;
-
 void receiveStates() {
     if (!peerLink.active) return;
-    for (int32_t n = 0; n < MAX_DATAGRAMS_PER_FRAME; ++n) {
+    // What is left over waits in the socket for the next frame.
+    int32_t strangers = 0;
+    for (int32_t n = 0; n < MAX_DATAGRAMS_PER_FRAME && strangers < MAX_STRANGER_DATAGRAMS_PER_FRAME;) {
         int32_t length = receiveFromPeer();
         if (length == PEER_NOTHING) return;
-        if (length == PEER_STRANGER) continue;
+        if (length == PEER_STRANGER) {
+            strangers++;
+            continue;
+        }
+        uint32_t level = world.levelStartTick;
         takeStateDatagram(datagramBuffer, length);
+        n++;
+        // Taking a level lays out the field and places our ship anew, the
+        // costliest work a packet brings: one a frame. A real copy announces
+        // a new level once per cleared field, so nothing waits in practice.
+        if (world.levelStartTick != level) return;
     }
 }

@@ -22,11 +22,14 @@ uint32_t localTime() { return platformTickCount() - clockOrigin; }
 
 uint32_t syncedTime() { return localTime() + clockOffset; }
 
-void updateTickTarget() {
-    uint32_t t = syncedTime();
+Tick ticksAt(uint32_t ms) {
     // The product is taken in 64 bits on both copies of a network game: in 32
     // it would wrap after 2^26 ms (18.6 hours) and stall the ticks.
-    ticksDue = static_cast<uint32_t>(static_cast<uint64_t>(t) * TICKS_PER_SECOND / 1000u);
+    return static_cast<Tick>(static_cast<uint64_t>(ms) * TICKS_PER_SECOND / 1000u);
+}
+
+void updateTickTarget() {
+    ticksDue = ticksAt(syncedTime());
     ticksBehind = ticksDue - tickCount;
     if (ticksBehind != 0) frameRateEstimate = TICKS_PER_SECOND / ticksBehind;
 }

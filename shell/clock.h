@@ -22,6 +22,8 @@ extern uint32_t ticksBehind;
 extern uint32_t frameRateEstimate;
 
 void resetClock();
+// The ticks due at synchronised time ms (64 per second, the product in 64 bits).
+Tick ticksAt(uint32_t ms);
 uint32_t localTime();
 uint32_t syncedTime();
 // Once per frame, after drawing: recomputes ticksDue, ticksBehind, frameRateEstimate.

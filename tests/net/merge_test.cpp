@@ -24,9 +24,11 @@ constexpr uint32_t LEVEL = 4000;
 struct PacketMerge : ::testing::Test {
     PeerLink savedLink;
     Tick savedTick;
+    uint32_t savedOffset;
     void SetUp() override {
         savedLink = peerLink;
         savedTick = tickCount;
+        savedOffset = clockOffset;
         prepare();
     }
     void prepare() {
@@ -41,6 +43,8 @@ struct PacketMerge : ::testing::Test {
             world.rockVelocity[i] = RockVelocity{i + 1, -(i + 2)};
         }
         tickCount = NOW;
+        // Our clock reads tick NOW too, as after a frame's catch-up.
+        clockOffset = NOW * 1000 / TICKS_PER_SECOND + 1 - localTime();
         peerLink.active = true;
         peerLink.lastAcceptedTick = NOW - 100;
         peerLink.packetsReceived = peerLink.bytesReceived = 0;
@@ -48,6 +52,7 @@ struct PacketMerge : ::testing::Test {
     void TearDown() override {
         peerLink = savedLink;
         tickCount = savedTick;
+        clockOffset = savedOffset;
         resetWorld();
     }
 
@@ -478,3 +483,55 @@ TEST_F(PacketMerge, outsidePlayThePacketCarriesTheControlsTheShipLastFlewWith) {
     buildStatePacket(&p);
     EXPECT_EQ(p.controls, THRUST | TURN_LEFT);
 }
+
+// One forged datagram with a tick far ahead (anyone on the path can forge
+// the opponent's address) must not become the last accepted tick, or every
+// real packet after it would be dropped.
+TEST_F(PacketMerge, aTickFarAheadOfOurClockIsDroppedAndRealPacketsGoOnBeingApplied) {
+    for (uint32_t forged : {0xFFFFFFFFu, NOW + 100000u, NOW + MAX_PACKET_TICKS_AHEAD + 2}) {
+        prepare();
+        StatePacket f = peerPacket(forged);
+        f.shownScore = 1;
+        deliver(f);
+        EXPECT_EQ(world.score[1], 0u) << forged;
+        for (Tick t = NOW - 2; t <= NOW + 2; ++t) {
+            StatePacket p = peerPacket(t);
+            p.shownScore = t;
+            deliver(p);
+            EXPECT_EQ(world.score[1], t) << "after a forged tick " << forged;
+        }
+        EXPECT_EQ(peerLink.lastAcceptedTick, NOW + 2);
+    }
+}
+
+TEST_F(PacketMerge, ticksCompareAsWrappingCounters) {
+    peerLink.lastAcceptedTick = 0xFFFFFFF0u;
+    StatePacket p = peerPacket(0xFFFFFFF8u);
+    tickCount = 0xFFFFFFFAu;
+    clockOffset = clockOffset + static_cast<uint32_t>((0xFFFFFFFAull - NOW) * 1000 / TICKS_PER_SECOND);
+    deliver(p);
+    EXPECT_EQ(peerLink.lastAcceptedTick, 0xFFFFFFF8u);
+    StatePacket q = peerPacket(3);  // past the wrap: newer
+    q.shownScore = 3;
+    deliver(q);
+    EXPECT_EQ(world.score[1], 3u);
+    StatePacket r = peerPacket(0xFFFFFFF9u);  // before it: older
+    r.shownScore = 9;
+    deliver(r);
+    EXPECT_EQ(world.score[1], 3u);
+}
+
+// The replay runs at most MAX_REPLAY_TICKS; an older packet is stale and its
+// ship is taken where the packet has it.
+TEST_F(PacketMerge, aPacketOlderThanTheReplayBoundIsTakenAsSent) {
+    StatePacket p = peerPacket(NOW - MAX_REPLAY_TICKS - 1);
+    p.controls = THRUST;
+    deliver(p);
+    EXPECT_EQ(world.ships[1].x, 10.0f);
+    EXPECT_EQ(world.ships[1].z, -2.0f);
+    EXPECT_EQ(world.ships[1].vx, 2.0f);
+    prepare();
+    deliver(peerPacket(NOW - MAX_REPLAY_TICKS));
+    EXPECT_NE(world.ships[1].x, 10.0f);  // replayed
+}
+

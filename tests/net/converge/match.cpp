@@ -213,6 +213,8 @@ struct Copy {
     int orders = -1, reports = -1;
     uint64_t clockMs = 0;  // the copy's clock before its next frame
     uint32_t tick = 0;
+    uint32_t heardAt = 0;  // our tick when the last accepted tick last changed
+    uint32_t lastAccepted = 0;
     std::vector<InFlight> inbound;
     std::vector<uint64_t> field;  // by tick: the rock field last shown at it
     std::vector<bool> shown;
@@ -308,6 +310,12 @@ bool runFrameOf(const MatchPlan& plan, Copy* copies, int32_t x, MatchFigures& fi
     record.packetsSent = report.packetsSent;
     record.packetsReceived = report.packetsReceived;
     record.lastAcceptedTick = report.lastAcceptedTick;
+    if (report.lastAcceptedTick != copy.lastAccepted || copy.heardAt == 0) {
+        copy.lastAccepted = report.lastAcceptedTick;
+        copy.heardAt = report.tick;
+    } else if (report.tick - copy.heardAt > record.longestUnheard) {
+        record.longestUnheard = report.tick - copy.heardAt;
+    }
     record.lastTick = report.tick;
     if (report.gameMode == MODE_PLAYING) record.playingFrames += 1;
     if (report.ticksRun > record.mostTicksInAFrame) record.mostTicksInAFrame = report.ticksRun;

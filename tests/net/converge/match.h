@@ -65,6 +65,7 @@ struct CopyRecord {
     uint32_t mostTicksInAFrame;
     uint64_t worstFrameMicros;      // the longest frame, on this machine's clock
     uint32_t lastTick;
+    uint32_t longestUnheard;        // most ticks in a row without a packet of the peer taken
 };
 
 struct MatchFigures {
