@@ -20,10 +20,14 @@ uint32_t localTime() { return platformTickCount() - clockOrigin; }
 
 uint32_t syncedTime() { return localTime() + clockOffset; }
 
+Tick ticksAt(uint32_t ms) {
+    // The product is taken in 64 bits on both copies of a network game: in 32
+    // it would wrap after 2^26 ms (18.6 hours) and stall the ticks.
+    return static_cast<Tick>(static_cast<uint64_t>(ms) * TICKS_PER_SECOND / 1000u);
+}
+
 void updateTickTarget() {
-    uint32_t t = syncedTime();
-    // The product is taken in 32 bits on both copies of a network game.
-    ticksDue = (t * TICKS_PER_SECOND) / 1000u;
+    ticksDue = ticksAt(syncedTime());
     ticksBehind = ticksDue - tickCount;
     if (ticksBehind != 0) frameRateEstimate = TICKS_PER_SECOND / ticksBehind;
 }

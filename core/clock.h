@@ -20,5 +20,7 @@ void resetClock();
 uint32_t localTime();
 // localTime + clockOffset: the time both copies of a network game agree on.
 uint32_t syncedTime();
+// The ticks due at synchronised time ms (64 per second, the product in 64 bits).
+Tick ticksAt(uint32_t ms);
 // Once per frame, after drawing: recomputes ticksDue, ticksBehind, frameRateEstimate.
 void updateTickTarget();

@@ -1,6 +1,7 @@
 // State packets: building and sending this copy's snapshot, reading and merging the peer's.
 #include "net/packets.h"
 
+#include "net/handshake.h"
 #include "net/peer.h"
 #include "core/clock.h"
 #include "sim/collide.h"
@@ -41,12 +42,16 @@ uint8_t slotCode(const uint8_t* codes, int32_t slot) {
     return static_cast<uint8_t>((codes[slot / 4] >> (2 * (slot % 4))) & 3);
 }
 
-// Number of ticks from 'from' up to the local tickCount, bounded.
-uint32_t ticksToCatchUp(uint32_t from) {
-    if (from >= tickCount) return 0;
-    uint32_t span = tickCount - from;
-    return span < MAX_REPLAY_TICKS ? span : MAX_REPLAY_TICKS;
+// Ticks to replay from 'from' up to the local tickCount: none when that
+// moment lies ahead of us, or when it lies so far behind that it is stale.
+uint32_t ticksToReplay(uint32_t from) {
+    int32_t span = static_cast<int32_t>(tickCount - from);
+    return span > 0 && static_cast<uint32_t>(span) <= MAX_REPLAY_TICKS ? static_cast<uint32_t>(span) : 0;
 }
+
+// Ticks from the moment 'from' to our tickCount, as the wrapping counters they
+// are: negative when that moment still lies ahead of us.
+int64_t ticksSince(uint32_t from) { return static_cast<int32_t>(tickCount - from); }
 
 float dequantise(int16_t value, float step) { return static_cast<float>(value) * step; }
 
@@ -101,7 +106,9 @@ void buildStatePacket(StatePacket* packet) {
     packet->shipVx = quantise(ship.vx, VELOCITY_SCALE);
     packet->shipVz = quantise(ship.vz, VELOCITY_SCALE);
     packet->heading = ship.heading;
-    packet->controls = ship.controls;
+    // The frame clears ship 0's controls outside play before its ticks run;
+    // the peer flies the ship with the controls it last acted on.
+    packet->controls = flownControls[0];
     packet->bulletMask = 0;
     for (int32_t n = 0; n < BULLETS_PER_PLAYER; ++n) {
         const Bullet& bullet = world.bullets[n];
@@ -247,7 +254,7 @@ void applyStatePacket(const StatePacket& packet) {
     }
 
     // The remote ship and its shots catch up from the packet's tick to ours.
-    for (uint32_t k = ticksToCatchUp(packet.tick); k > 0; --k) {
+    for (uint32_t k = ticksToReplay(packet.tick); k > 0; --k) {
         stepShip(1);
         stepRemoteBullets();
     }
@@ -257,24 +264,31 @@ void applyStatePacket(const StatePacket& packet) {
         world.rockGroupCount = packet.groupCount;
         world.levelStartTick = packet.levelStart;
         startLevel(packet.groupCount, packet.levelStart);
-        for (uint32_t k = ticksToCatchUp(world.levelStartTick); k > 0; --k) stepRocks();
+        // Brought to our tick; a level that begins ahead of us is moved back,
+        // so that our own coming ticks bring it where the peer's stands.
+        advanceRockField(ticksSince(world.levelStartTick));
         newLevel = true;
     }
 
-    // Smaller size wins. Only slots the packet describes are walked.
+    // Smaller size wins. Only slots the packet describes are walked. Equal
+    // sizes at different places come from both copies breaking the same rock
+    // before hearing of the other's break: the clock follower then takes the
+    // leader's pieces, so that the two fields come together.
     if (packet.levelStart >= world.levelStartTick) {
         int32_t slots = 4 * static_cast<int32_t>(world.rockGroupCount < packet.groupCount ? world.rockGroupCount
                                                                                           : packet.groupCount);
-        uint32_t advance = ticksToCatchUp(packet.tick);
+        int64_t moves = ticksSince(packet.tick);
+        bool follower = !isClockLeader();
         for (int32_t i = 0; i < slots; ++i) {
             int32_t size = rockCodeSize(packet.rockCodes[i]);
             Rock& rock = world.rocks[i];
-            if (size >= rock.size) continue;
+            if (size > rock.size) continue;
+            if (size == rock.size && !(follower && isListedRockCode(packet.rockCodes[i]))) continue;
             rock.size = size;
             if (!rockAlive(i, size)) continue;
             rock.x = packet.rockX[i];
             rock.z = packet.rockZ[i];
-            for (uint32_t k = advance; k > 0; --k) moveRock(i, 0);
+            advanceRock(i, moves);
         }
     }
 
@@ -293,16 +307,55 @@ void takeStateDatagram(const uint8_t* bytes, int32_t length) {
     peerLink.packetsReceived += 1;
     peerLink.bytesReceived += static_cast<uint32_t>(length);
     if (checkStatePacket(bytes, length, &received) != STATE_PACKET_OK) return;
-    if (received.tick <= peerLink.lastAcceptedTick) return;
+    // Ticks are wrapping counters: newer means up to 2^31 - 1 ahead.
+    if (static_cast<int32_t>(received.tick - peerLink.lastAcceptedTick) <= 0) return;
+    if (static_cast<int32_t>(received.tick - ticksAt(syncedTime())) > static_cast<int32_t>(MAX_PACKET_TICKS_AHEAD))
+        return;
     applyStatePacket(received);
 }
+
+namespace {
+
+// What the last packet sent told of the rock field, and whether it went out
+// ahead of its time.
+struct SentField {
+    uint32_t levelStart;
+    uint8_t groupCount;
+    uint8_t rockCodes[MAX_ROCKS];
+    bool early;
+};
+SentField sentField;
+
+bool rockFieldChangedSinceSent(const StatePacket& packet) {
+    if (packet.levelStart != sentField.levelStart || packet.groupCount != sentField.groupCount) return true;
+    for (int32_t i = 0; i < 4 * packet.groupCount && i < MAX_ROCKS; ++i) {
+        if (packet.rockCodes[i] != sentField.rockCodes[i]) return true;
+    }
+    return false;
+}
+
+void rememberSentField(const StatePacket& packet, bool early) {
+    sentField.levelStart = packet.levelStart;
+    sentField.groupCount = packet.groupCount;
+    for (int32_t i = 0; i < MAX_ROCKS; ++i) sentField.rockCodes[i] = packet.rockCodes[i];
+    sentField.early = early;
+}
+
+}  // namespace
 
 void sendState() {
     if (!peerLink.active) return;
     uint32_t now = localTime();
-    if (now < peerLink.nextSendTime) return;
+    // A break of ours (or a new level) goes out at once instead of waiting for
+    // the packet's turn: the early packet takes the line time that follows
+    // the turn it jumps, so the line is used at the budget's rate all the
+    // same. One early packet at a time, until a packet goes out on its turn.
+    bool early = now < peerLink.nextSendTime;
+    if (early && sentField.early) return;
     static StatePacket packet;
     buildStatePacket(&packet);
+    if (early && !rockFieldChangedSinceSent(packet)) return;
+    rememberSentField(packet, early);
     int32_t length = encodeStatePacket(packet, datagramBuffer, RECEIVE_BUFFER_BYTES);
     peerLink.packetsSent += 1;
     peerLink.bytesSent += static_cast<uint32_t>(length);
@@ -312,21 +365,28 @@ void sendState() {
     int32_t budget = peerLink.sendBudget > 0 ? peerLink.sendBudget : 1;
     int32_t remainder = peerLink.sendRemainder >= 0 && peerLink.sendRemainder < budget ? peerLink.sendRemainder : 0;
     int32_t cost = (length + PACKET_OVERHEAD_BYTES) * 1000 + remainder;
-    peerLink.nextSendTime = now + static_cast<uint32_t>(cost / budget);
+    peerLink.nextSendTime = (early ? peerLink.nextSendTime : now) + static_cast<uint32_t>(cost / budget);
     peerLink.sendRemainder = cost % budget;
     sendToPeer(datagramBuffer, length);
 }
 
-// Datagrams handled per frame at most: a flood cannot hold the frame forever;
-// what is left waits in the socket for the next frame.
-constexpr int32_t MAX_DATAGRAMS_PER_FRAME = 256;
-
 void receiveStates() {
     if (!peerLink.active) return;
-    for (int32_t n = 0; n < MAX_DATAGRAMS_PER_FRAME; ++n) {
+    // What is left over waits in the socket for the next frame.
+    int32_t strangers = 0;
+    for (int32_t n = 0; n < MAX_DATAGRAMS_PER_FRAME && strangers < MAX_STRANGER_DATAGRAMS_PER_FRAME;) {
         int32_t length = receiveFromPeer();
         if (length == PEER_NOTHING) return;
-        if (length == PEER_STRANGER) continue;
+        if (length == PEER_STRANGER) {
+            strangers++;
+            continue;
+        }
+        uint32_t level = world.levelStartTick;
         takeStateDatagram(datagramBuffer, length);
+        n++;
+        // Taking a level lays out the field and places our ship anew, the
+        // costliest work a packet brings: one a frame. A real copy announces
+        // a new level once per cleared field, so nothing waits in practice.
+        if (world.levelStartTick != level) return;
     }
 }

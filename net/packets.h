@@ -14,9 +14,21 @@ constexpr int32_t MAX_STATE_PACKET_BYTES =
     STATE_HEADER_BYTES + STATE_BULLET_BYTES * BULLETS_PER_PLAYER + MAX_ROCK_GROUPS +
     STATE_ROCK_POSITION_BYTES * 4 * MAX_ROCK_GROUPS;  // 619
 constexpr uint32_t REMOTE_BULLET_LIFE = 64;
-// Catch-up loops of one packet (replay, level set-up, rock advance) run at
-// most this many ticks, so that no datagram can stall the frame for long.
-constexpr uint32_t MAX_REPLAY_TICKS = 65536;
+// The remote ship and its shots are replayed from a packet's tick to ours for
+// at most this many ticks (one second). A packet older than that is stale:
+// its ship and shots are taken as sent. Real packets are a few ticks old; the
+// bound keeps what one datagram costs small whatever it claims.
+constexpr uint32_t MAX_REPLAY_TICKS = 64;
+// A packet whose tick lies further ahead of our own clock than this (four
+// seconds) is dropped: both copies count ticks from one synchronised clock,
+// so a real packet is ahead by the handshake's error and a frame at most,
+// and one forged datagram cannot hold back the real ones for longer.
+constexpr uint32_t MAX_PACKET_TICKS_AHEAD = 256;
+// Datagrams of the opponent handled per frame at most, and of strangers
+// drained and dropped besides them: neither a flood of the one nor of the
+// other can hold the frame for long, and strangers never use the peer's share.
+constexpr int32_t MAX_DATAGRAMS_PER_FRAME = 256;
+constexpr int32_t MAX_STRANGER_DATAGRAMS_PER_FRAME = 8192;
 
 // Positions travel as value * 8, velocities as value * 32, truncated toward
 // zero and kept to 16 bits (a position wraps with the field: 65536 / 8 = 8192).

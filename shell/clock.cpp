@@ -10,7 +10,7 @@ void runCatchUp() {
         tickCount = ticksDue;  // skipped, not simulated
         return;
     }
-    while (tickCount < ticksDue) {
+    for (uint32_t run = 0; tickCount < ticksDue && run < MAX_TICKS_PER_FRAME; ++run) {
         stepWorld();
         tickCount = tickCount + 1;
     }

@@ -5,7 +5,15 @@
 #include "core/clock.h"
 
 constexpr uint32_t MAX_CATCH_UP_TICKS = 64;
+// Network play runs every due tick, but no more than this many in one frame:
+// a long backlog (a clock claimed far ahead, a long pause) is carried over
+// frames, so that the window, the keyboard and the watchdog stay alive. A
+// tick of the simulation takes some 15 microseconds here, so a frame of them
+// stays near 15 ms, and the 1000 or so ticks a connection dialog leaves due
+// still run in the first frame.
+constexpr uint32_t MAX_TICKS_PER_FRAME = 1024;
 
-// Runs every due tick through stepWorld, or in single play drops a backlog
-// above MAX_CATCH_UP_TICKS (those ticks are skipped, not simulated).
+// Runs every due tick through stepWorld (at most MAX_TICKS_PER_FRAME of
+// them, the rest in later frames), or in single play drops a backlog above
+// MAX_CATCH_UP_TICKS (those ticks are skipped, not simulated).
 void runCatchUp();

@@ -119,6 +119,34 @@ void moveRock(int32_t i, int32_t weight) {
     world.liveRockCount += weight;
 }
 
+namespace {
+// The point of the field a coordinate stands for, folded into [-4096, 4096).
+int32_t foldCoordinate(int64_t v) {
+    int64_t r = (v + WORLD_HALF) % WORLD_SIZE;
+    if (r < 0) r += WORLD_SIZE;
+    return static_cast<int32_t>(r - WORLD_HALF);
+}
+}  // namespace
+
+void advanceRock(int32_t i, int64_t moves) {
+    Rock& r = world.rocks[i];
+    if (moves == 0 || !rockAlive(i, r.size)) return;
+    // Every move adds the same velocity and folds; the sum folded once is the same point.
+    r.x = foldCoordinate(static_cast<int64_t>(r.x) + moves * rockVelocityX(i));
+    r.z = foldCoordinate(static_cast<int64_t>(r.z) + moves * rockVelocityZ(i));
+}
+
+void advanceRockField(int64_t moves) {
+    if (moves == 0) return;
+    int32_t live = 0;
+    for (int32_t i = 0; i < MAX_ROCKS; i++) {
+        if (!rockAlive(i, world.rocks[i].size)) continue;
+        advanceRock(i, moves);
+        live++;
+    }
+    if (moves > 0) world.liveRockCount = live;
+}
+
 void stepRocks() {
     world.liveRockCount = 0;
     for (int32_t i = 0; i < MAX_ROCKS; i++) moveRock(i, 1);

@@ -32,6 +32,13 @@ void stepRocks();
 // stepRocks counts the live rocks with weight 1, a packet's catch-up moves
 // them with weight 0.
 void moveRock(int32_t i, int32_t weight);
+// Slot i moved by moves ticks at once, in closed form: for moves > 0 the same
+// integer result as that many calls of moveRock(i, 0), wrap included; for
+// moves < 0 the exact inverse of as many calls. The live count is untouched.
+void advanceRock(int32_t i, int64_t moves);
+// A level just laid out brought moves ticks on (back when negative), as
+// stepRocks run that many times would leave it while rocks are left.
+void advanceRockField(int64_t moves);
 // Breaks rock i: the explosion, debris, and two pieces of the next size pushed
 // apart (none from a small rock). Only scorer 0, the local player, earns the
 // points; other scorers break the rock unscored.

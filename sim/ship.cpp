@@ -121,8 +121,11 @@ void tryHyperspace(int32_t a) {
 
 }  // namespace
 
+uint8_t flownControls[2];
+
 void stepShip(int32_t a) {
     Ship& s = world.ships[a];
+    if (a == 0 || a == 1) flownControls[a] = s.controls;
     // In network play the peer judges its own ship's shots, jumps and hits.
     bool judged = !networkPlay || a == 0;
     if (judged) {

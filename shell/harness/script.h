@@ -2,7 +2,7 @@
 #pragma once
 #include <cstdint>
 
-constexpr int32_t MAX_KEY_RANGES = 64;
+constexpr int32_t MAX_KEY_RANGES = 1024;
 constexpr int32_t KEY_SCRIPT_KEY_COUNT = 41;  // A-Z, 0-9, SPACE, ESCAPE, F1-F3
 
 // Keys held over frames first..last, or while tickCount is within first..last.

@@ -193,6 +193,37 @@ TEST_F(SendPacing, theTruncatedRemaindersAddUpInsteadOfExceedingTheBudget) {
     EXPECT_EQ(peerLink.nextSendTime - start, 5u * 68u * 1000u / 2592u);
 }
 
+TEST_F(SendPacing, aBreakGoesOutAtOnceAndTheLineTimeItTookIsRepaidAfterTheTurnItJumped) {
+    // 28 + 4 bytes: four large rocks, no shot.
+    world.rockGroupCount = 4;
+    for (int32_t i = 0; i < 16; ++i) world.rocks[i].size = 4;
+    peerLink.sendBudget = 2592;
+    peerLink.nextSendTime = localTime();
+    uint32_t start = localTime();
+    sendState();
+    ASSERT_EQ(peerLink.packetsSent, 1u);
+    uint32_t turn = start + 60 * 1000 / 2592;  // 23 ms
+    ASSERT_EQ(peerLink.nextSendTime, turn);
+    headlessAdvanceClock(5);
+    sendState();  // nothing new: the packet waits for its turn
+    EXPECT_EQ(peerLink.packetsSent, 1u);
+
+    world.rocks[0].size = 2;  // our shot broke rock 0
+    world.rocks[1].size = 2;
+    sendState();
+    EXPECT_EQ(peerLink.packetsSent, 2u);
+    EXPECT_EQ(peerLink.bytesSent, 32u + 40u);
+    // The early one's 68 bytes of line time follow the turn it jumped.
+    EXPECT_EQ(peerLink.nextSendTime, turn + (68 * 1000 + 60 * 1000 % 2592) / 2592);
+    world.rocks[4].size = 2;  // a second break before then waits for the turn
+    world.rocks[5].size = 2;
+    sendState();
+    EXPECT_EQ(peerLink.packetsSent, 2u);
+    headlessAdvanceClock(peerLink.nextSendTime - localTime());
+    sendState();
+    EXPECT_EQ(peerLink.packetsSent, 3u);
+}
+
 TEST_F(SendPacing, nothingIsSentOutsideNetworkPlay) {
     peerLink.active = false;
     networkPlay = false;

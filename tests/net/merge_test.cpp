@@ -24,9 +24,11 @@ constexpr uint32_t LEVEL = 4000;
 struct PacketMerge : ::testing::Test {
     PeerLink savedLink;
     Tick savedTick;
+    uint32_t savedOffset;
     void SetUp() override {
         savedLink = peerLink;
         savedTick = tickCount;
+        savedOffset = clockOffset;
         prepare();
     }
     void prepare() {
@@ -41,6 +43,8 @@ struct PacketMerge : ::testing::Test {
             world.rockVelocity[i] = RockVelocity{i + 1, -(i + 2)};
         }
         tickCount = NOW;
+        // Our clock reads tick NOW too, as after a frame's catch-up.
+        clockOffset = NOW * 1000 / TICKS_PER_SECOND + 1 - localTime();
         peerLink.active = true;
         networkPlay = true;
         peerLink.lastAcceptedTick = NOW - 100;
@@ -49,6 +53,7 @@ struct PacketMerge : ::testing::Test {
     void TearDown() override {
         peerLink = savedLink;
         tickCount = savedTick;
+        clockOffset = savedOffset;
         resetWorld();
     }
 
@@ -403,3 +408,133 @@ TEST_F(PacketMerge, portsAboveSixteenBitsUseTheirLowBitsOnTheWire) {
 }
 
 }  // namespace
+
+// Packets that name a moment ahead of ours: the pieces are moved back by the
+// ticks between, so that our own coming ticks bring them where the peer's are.
+TEST_F(PacketMerge, piecesFromAPacketAheadOfUsStandWhereThePeersWillAfterOurTicks) {
+    for (uint32_t ahead : {1u, 2u, 5u}) {
+        prepare();
+        StatePacket p = peerPacket(NOW + ahead);
+        p.rockCodes[0] = p.rockCodes[1] = 2;  // the peer split slot 0
+        p.rockX[0] = 4090;  // folds across the edge on the way
+        p.rockZ[0] = -300;
+        p.rockX[1] = -4000;
+        p.rockZ[1] = 700;
+        deliver(p);
+        for (tickCount = NOW; tickCount < NOW + ahead; ++tickCount) stepRocks();
+        for (int32_t i = 0; i < 2; ++i) {
+            EXPECT_EQ(world.rocks[i].size, 2) << ahead;
+            EXPECT_EQ(world.rocks[i].x, p.rockX[i]) << "slot " << i << ", " << ahead << " ticks ahead";
+            EXPECT_EQ(world.rocks[i].z, p.rockZ[i]) << "slot " << i << ", " << ahead << " ticks ahead";
+        }
+    }
+}
+
+TEST_F(PacketMerge, aLevelBegunAheadOfUsIsLaidOutWhereThePeersStandsAfterOurTicks) {
+    // The peer cleared its field in tick NOW: its next level begins at NOW + 1.
+    static WorldState peer;
+    startLevel(3, NOW + 1);
+    peer = world;
+    prepare();
+    StatePacket p = peerPacket(NOW + 1);
+    p.groupCount = 3;
+    p.levelStart = NOW + 1;
+    for (int32_t i = 0; i < 12; ++i) p.rockCodes[i] = 3;
+    deliver(p);
+    stepRocks();  // our tick NOW
+    for (int32_t i = 0; i < 12; i += 4) {
+        EXPECT_EQ(world.rocks[i].x, peer.rocks[i].x) << i;
+        EXPECT_EQ(world.rocks[i].z, peer.rocks[i].z) << i;
+    }
+}
+
+// Both copies broke slot 0 before hearing of the other's break: equal sizes
+// at different places. The clock follower takes the leader's pieces; the
+// leader keeps its own, as it would with a peer that never does this.
+TEST_F(PacketMerge, onConcurrentBreaksTheFollowerTakesTheLeadersPieces) {
+    struct Case {
+        int32_t ownPort, opponentPort;
+        bool taken;
+    } cases[] = {{2000, 2001, true}, {2001, 2000, false}};
+    for (const Case& c : cases) {
+        prepare();
+        peerLink.ownPort = c.ownPort;
+        peerLink.opponentPort = c.opponentPort;
+        world.rocks[0] = Rock{10, 20, 2};
+        world.rocks[1] = Rock{30, 40, 2};
+        StatePacket p = peerPacket(NOW - 2);
+        p.rockCodes[0] = p.rockCodes[1] = 2;
+        p.rockX[0] = 500;
+        p.rockZ[0] = 600;
+        p.rockX[1] = -500;
+        p.rockZ[1] = -600;
+        deliver(p);
+        for (int32_t i = 0; i < 2; ++i) {
+            int32_t x = c.taken ? p.rockX[i] + 2 * rockVelocityX(i) : (i == 0 ? 10 : 30);
+            EXPECT_EQ(world.rocks[i].x, x) << "slot " << i << ", own port " << c.ownPort;
+            EXPECT_EQ(world.rocks[i].size, 2);
+        }
+    }
+}
+
+TEST_F(PacketMerge, outsidePlayThePacketCarriesTheControlsTheShipLastFlewWith) {
+    world.gameMode = MODE_TITLE;
+    world.ships[0].controls = THRUST | TURN_LEFT;
+    stepShip(0);
+    world.ships[0].controls = 0;  // as the next frame does before it runs its ticks
+    StatePacket p;
+    buildStatePacket(&p);
+    EXPECT_EQ(p.controls, THRUST | TURN_LEFT);
+}
+
+// One forged datagram with a tick far ahead (anyone on the path can forge
+// the opponent's address) must not become the last accepted tick, or every
+// real packet after it would be dropped.
+TEST_F(PacketMerge, aTickFarAheadOfOurClockIsDroppedAndRealPacketsGoOnBeingApplied) {
+    for (uint32_t forged : {0xFFFFFFFFu, NOW + 100000u, NOW + MAX_PACKET_TICKS_AHEAD + 2}) {
+        prepare();
+        StatePacket f = peerPacket(forged);
+        f.shownScore = 1;
+        deliver(f);
+        EXPECT_EQ(world.score[1], 0u) << forged;
+        for (Tick t = NOW - 2; t <= NOW + 2; ++t) {
+            StatePacket p = peerPacket(t);
+            p.shownScore = t;
+            deliver(p);
+            EXPECT_EQ(world.score[1], t) << "after a forged tick " << forged;
+        }
+        EXPECT_EQ(peerLink.lastAcceptedTick, NOW + 2);
+    }
+}
+
+TEST_F(PacketMerge, ticksCompareAsWrappingCounters) {
+    peerLink.lastAcceptedTick = 0xFFFFFFF0u;
+    StatePacket p = peerPacket(0xFFFFFFF8u);
+    tickCount = 0xFFFFFFFAu;
+    clockOffset = clockOffset + static_cast<uint32_t>((0xFFFFFFFAull - NOW) * 1000 / TICKS_PER_SECOND);
+    deliver(p);
+    EXPECT_EQ(peerLink.lastAcceptedTick, 0xFFFFFFF8u);
+    StatePacket q = peerPacket(3);  // past the wrap: newer
+    q.shownScore = 3;
+    deliver(q);
+    EXPECT_EQ(world.score[1], 3u);
+    StatePacket r = peerPacket(0xFFFFFFF9u);  // before it: older
+    r.shownScore = 9;
+    deliver(r);
+    EXPECT_EQ(world.score[1], 3u);
+}
+
+// The replay runs at most MAX_REPLAY_TICKS; an older packet is stale and its
+// ship is taken where the packet has it.
+TEST_F(PacketMerge, aPacketOlderThanTheReplayBoundIsTakenAsSent) {
+    StatePacket p = peerPacket(NOW - MAX_REPLAY_TICKS - 1);
+    p.controls = THRUST;
+    deliver(p);
+    EXPECT_EQ(world.ships[1].x, 10.0f);
+    EXPECT_EQ(world.ships[1].z, -2.0f);
+    EXPECT_EQ(world.ships[1].vx, 2.0f);
+    prepare();
+    deliver(peerPacket(NOW - MAX_REPLAY_TICKS));
+    EXPECT_NE(world.ships[1].x, 10.0f);  // replayed
+}
+

@@ -1,4 +1,11 @@
-// Fuzz target: arbitrary datagrams from the opponent through the receive path (decode and apply).
+// Fuzz target: sequences of arbitrary datagrams from the opponent through the
+// receive path (decode and apply), into a world eighteen minutes into a match.
+//
+// Input: records of a 2-byte length (least significant byte first) and that
+// many datagram bytes, at most MAX_DATAGRAMS of them; between two records the
+// game runs one frame's worth of clock (16 ms) and one tick, so that a record
+// may name a tick behind, at or ahead of ours. A record longer than the rest
+// of the input takes what is left.
 #include <cstddef>
 #include <cstdint>
 
@@ -10,11 +17,18 @@
 
 namespace {
 
-// A game in network play at tick 1000 on a level of five groups begun at
-// tick 900, a few rocks already broken, one packet of the peer accepted.
+// A game in network play at tick START_TICK on a level of five groups begun
+// 100 ticks before, a few rocks already broken, one packet of the peer
+// accepted; our clock reads the same tick.
 WorldState startWorld;
 PeerLink startLink;
-constexpr Tick START_TICK = 1000;
+constexpr Tick START_TICK = 18 * 60 * TICKS_PER_SECOND + 1000;
+constexpr Tick LEVEL_TICK = START_TICK - 100;
+// Each datagram's work is bounded; so is their number, and with it the work
+// of an input (run with a small -timeout).
+constexpr int32_t MAX_DATAGRAMS = 32;
+constexpr uint32_t FRAME_MS = 16;
+uint32_t startOffset;
 
 void prepare() {
     resetWorld();
@@ -23,16 +37,17 @@ void prepare() {
     world.gameMode = MODE_PLAYING;
     world.lives[0] = 3;
     world.rockGroupCount = 5;
-    world.levelStartTick = 900;
-    startLevel(5, 900);
-    tickCount = 900;
+    world.levelStartTick = LEVEL_TICK;
+    startLevel(5, LEVEL_TICK);
+    tickCount = LEVEL_TICK;
     for (; tickCount < START_TICK; ++tickCount) stepRocks();
     splitRock(0, 0);
     splitRock(4, 1);
     splitRock(4, 1);
-    peerLink.lastAcceptedTick = 990;
+    peerLink.lastAcceptedTick = START_TICK - 10;
     startWorld = world;
     startLink = peerLink;
+    startOffset = START_TICK * 1000 / TICKS_PER_SECOND + 1 - localTime();
 }
 
 }  // namespace
@@ -46,9 +61,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     world = startWorld;
     peerLink = startLink;
     tickCount = START_TICK;
-    // The socket read never hands over more than the datagram buffer holds.
-    int32_t length = size < static_cast<size_t>(RECEIVE_BUFFER_BYTES) ? static_cast<int32_t>(size)
-                                                                       : RECEIVE_BUFFER_BYTES;
-    takeStateDatagram(data, length);
+    clockOffset = startOffset;
+    size_t at = 0;
+    for (int32_t n = 0; n < MAX_DATAGRAMS && at + 2 <= size; ++n) {
+        size_t length = static_cast<size_t>(data[at] | data[at + 1] << 8);
+        at += 2;
+        if (length > size - at) length = size - at;
+        // The socket read never hands over more than the datagram buffer holds.
+        if (length > static_cast<size_t>(RECEIVE_BUFFER_BYTES)) length = RECEIVE_BUFFER_BYTES;
+        takeStateDatagram(data + at, static_cast<int32_t>(length));
+        at += length;
+        tickCount += 1;
+        clockOffset += FRAME_MS;
+    }
     return 0;
 }

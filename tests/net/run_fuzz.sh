@@ -25,5 +25,5 @@ corpus="$build/fuzz-corpus"
 mkdir -p "$corpus"
 unset ASAN_OPTIONS
 # New inputs go to the build's corpus; the checked-in seeds stay as they are.
-"$build/tests/zor_fuzz_receive" -max_total_time="$seconds" -max_len=2048 -timeout=10 -rss_limit_mb=2048 \
+"$build/tests/zor_fuzz_receive" -max_total_time="$seconds" -max_len=4096 -timeout=1 -rss_limit_mb=2048 \
   -print_final_stats=1 "$corpus" "$source_dir/tests/net/corpus"

@@ -1,29 +1,33 @@
 #!/usr/bin/env bash
 # Two copies of the game on loopback, directly or through the lossy relay.
-# Copy A starts a game with P, turns, thrusts and fires for a minute of game
-# time and then stops; copy B stays in its attract sequence and follows A's
-# levels. Checks: both end normally and hear each other, B adopts A's new
+# Copy A starts a game with P, turns, thrusts and fires for a quarter of a
+# minute of game time and then stops; copy B stays in its attract sequence and
+# follows A's levels. Long play is the business of the virtual-clock matches
+# (zor_tests_net_converge); this run checks the real sockets and clock. Checks: both end normally and hear each other, B adopts A's new
 # game, the rock fields agree again after A's firing stops, and each copy's
 # state packets plus 28 header bytes each stay within the send budget.
 #
-# usage: two_copies.sh HARNESS RELAY plain|lossy BASE_PORT BITS_PER_SECOND WORK_DIR
+# The ports are ones the system reports free at the start: several developers
+# run these tests on one machine at the same time, and a copy whose port is
+# taken cannot bind it and hears nothing.
+#
+# usage: two_copies.sh HARNESS RELAY plain|lossy BITS_PER_SECOND WORK_DIR
 set -u
 harness=$1
 relay=$2
 mode=$3
-base=$4
-bits=$5
-work=$6
+bits=$4
+work=$5
 
 # Ticks count from the follower's start; the handshake (longer through the
 # relay) and the start-up take the first few seconds.
-start_press=960      # A holds P from here to start_release
-start_release=1020
-fly_from=1100
-fire_end=4940        # a minute of flying and firing; A's last key press
-end_tick=5700        # about 89 seconds of game time
-check_from=5200      # rock fields compared from here to the end
-copy_timeout=170     # seconds; no copy may hang the test
+start_press=400      # A holds P from here to start_release
+start_release=460
+fly_from=540
+fire_end=1500        # fifteen seconds of flying and firing; A's last key press
+end_tick=2000        # about 31 seconds of game time
+check_from=1600      # rock fields compared from here to the end
+copy_timeout=90      # seconds; no copy may hang the test
 
 mkdir -p "$work"
 rm -f "$work"/*.out "$work"/*.err
@@ -34,12 +38,14 @@ keys="@$start_press-$start_release:P,@$fly_from-$fire_end:W"
 for ((t = fly_from + 20; t + 20 <= fire_end; t += 320)); do keys="$keys,@$t-$((t + 20)):O"; done
 for ((t = fly_from + 40; t + 3 <= fire_end; t += 80)); do keys="$keys,@$t-$((t + 3)):P"; done
 
-a_port=$base
+# In order, so that through the relay A follows (its opponent port is larger)
+# and B leads (its opponent port is smaller).
+read -r a_port relay_a relay_b b_port <<<"$("$relay" --free-ports 4 | tr ' ' '\n' | sort -n | tr '\n' ' ')"
+if [ -z "$relay_b" ]; then
+  echo "FAIL: no free ports"
+  exit 1
+fi
 if [ "$mode" = lossy ]; then
-  # A follows (its opponent port is larger), B leads (its opponent port is smaller).
-  relay_a=$((base + 10))
-  relay_b=$((base + 11))
-  b_port=$((base + 20))
   a_opponent=$relay_a
   b_opponent=$relay_b
   "$relay" --listen-a "$relay_a" --copy-a "$a_port" --listen-b "$relay_b" --copy-b "$b_port" \
@@ -47,7 +53,6 @@ if [ "$mode" = lossy ]; then
   relay_pid=$!
   sleep 0.2
 else
-  b_port=$((base + 1))
   a_opponent=$b_port
   b_opponent=$a_port
 fi

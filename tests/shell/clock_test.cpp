@@ -51,10 +51,33 @@ TEST_F(ClockTest, TicksDueFromSyncedTime) {
     }
 }
 
-TEST_F(ClockTest, ProductWrapsIn32Bits) {
-    setSyncedTime(1u << 26);  // 2^26 * 64 wraps to 0
+TEST_F(ClockTest, TheProductDoesNotWrapAfterTwoToTheTwentySixMilliseconds) {
+    // In 32 bits 2^26 * 64 wraps to 0 and the ticks would stall for 18.6 hours.
+    struct Case { uint32_t ms, due; } cases[] = {
+        {(1u << 26) - 16, 4294966}, {1u << 26, 4294967}, {(1u << 26) + 1000, 4295031}, {0xFFFFFFFFu, 274877906}};
+    for (const Case& c : cases) {
+        setSyncedTime(c.ms);
+        updateTickTarget();
+        EXPECT_EQ(ticksDue, c.due) << c.ms;
+    }
+}
+
+TEST_F(ClockTest, AClockClaimedJustBelowTheWrapLetsTheGameTickOn) {
+    peerLink.active = true;
+    networkPlay = true;
+    setSyncedTime((1u << 26) - 200);
     updateTickTarget();
-    EXPECT_EQ(ticksDue, 0u);
+    tickCount = ticksDue;  // caught up
+    uint32_t start = tickCount;
+    startTickCounter();
+    for (int32_t frame = 0; frame < 25; ++frame) {
+        headlessAdvanceClock(16);  // 400 ms across the 2^26 ms mark
+        updateTickTarget();
+        runCatchUp();
+    }
+    EXPECT_EQ(tickCount, ticksDue);
+    EXPECT_GE(tickCount - start, 25u);
+    EXPECT_EQ(ticksCounted(), static_cast<int32_t>(tickCount - start));
 }
 
 TEST_F(ClockTest, FrameRateEstimateFromTicksBehind) {
@@ -89,6 +112,22 @@ TEST_F(ClockTest, SinglePlayRunsUpTo64AndDropsMore) {
     startTickCounter();
     runCatchUp();  // nothing due: no tick
     EXPECT_EQ(ticksCounted(), 0);
+}
+
+TEST_F(ClockTest, ALongNetworkCatchUpIsSpreadOverFramesAndDropsNothing) {
+    peerLink.active = true;
+    networkPlay = true;
+    startTickCounter();
+    tickCount = 7;
+    ticksDue = 7 + 2 * MAX_TICKS_PER_FRAME + 5;
+    int32_t frames = 0;
+    for (; tickCount != ticksDue && frames < 10; ++frames) {
+        uint32_t before = tickCount;
+        runCatchUp();
+        EXPECT_LE(tickCount - before, MAX_TICKS_PER_FRAME);
+    }
+    EXPECT_EQ(frames, 3);
+    EXPECT_EQ(ticksCounted(), static_cast<int32_t>(2 * MAX_TICKS_PER_FRAME + 5));
 }
 
 TEST_F(ClockTest, NetworkPlayRunsEveryDueTick) {

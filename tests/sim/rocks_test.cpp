@@ -191,3 +191,36 @@ TEST_F(RocksTest, ClearingTheLastRockSetsUpTheNextLevelInTheSameTick) {
     for (int32_t g = 0; g < 5; g++) EXPECT_EQ(world.rocks[4 * g].size, 4);
     EXPECT_EQ(world.ships[0].hyperCharge, 1.0f);
 }
+
+// The closed-form advance against the tick-by-tick one: every slot and piece
+// size of a level, spans that cross the field's edge many times, the unfolded
+// positions a layout or a split leaves, and the way back.
+TEST_F(RocksTest, AdvanceInClosedFormMatchesMoveByMoveAndGoesBackExactly) {
+    const int32_t sizes[] = {4, 2, 1};
+    const int64_t spans[] = {1, 2, 3, 17, 1000, 70001};
+    for (int32_t size : sizes) {
+        startLevel(8, 4242);
+        for (int32_t i = 0; i < 32; i++) world.rocks[i].size = (i & 3) == 0 || size < 4 ? size : 4;
+        world.rocks[0].x = 4096;   // as a layout may leave it
+        world.rocks[1].z = -4350;  // as a split may push it
+        Rock start[32];
+        std::memcpy(start, world.rocks, sizeof start);
+        for (int64_t span : spans) {
+            for (int32_t i = 0; i < 32; i++) {
+                world.rocks[i] = start[i];
+                for (int64_t k = 0; k < span; k++) moveRock(i, 0);
+                Rock stepped = world.rocks[i];
+                world.rocks[i] = start[i];
+                advanceRock(i, span);
+                EXPECT_EQ(world.rocks[i].x, stepped.x) << "slot " << i << " size " << size << " span " << span;
+                EXPECT_EQ(world.rocks[i].z, stepped.z) << "slot " << i << " size " << size << " span " << span;
+                // Back from a folded position, then forward tick by tick, is where it was.
+                advanceRock(i, -span);
+                for (int64_t k = 0; k < span; k++) moveRock(i, 0);
+                EXPECT_EQ(world.rocks[i].x, stepped.x) << "back, slot " << i << " span " << span;
+                EXPECT_EQ(world.rocks[i].z, stepped.z) << "back, slot " << i << " span " << span;
+            }
+        }
+    }
+    EXPECT_EQ(world.liveRockCount, 8);
+}

@@ -4,6 +4,10 @@
 // with the B-side port; the relay forwards A's datagrams to B from its B-side
 // socket and B's to A from its A-side one, so each copy sees its opponent's
 // address and port. It stops by itself after the given time, or on SIGTERM.
+//
+// "lossy_relay --free-ports N" prints N distinct UDP ports on 127.0.0.1 that
+// nobody holds right now, so that test runs of several developers on one
+// machine do not bind each other's ports.
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -142,13 +146,31 @@ void report(const char* name, const Direction& d) {
                 d.dropped, d.duplicated, d.reordered, d.forwarded);
 }
 
+// Binds n sockets to port 0 at once (so the ports differ), prints their ports.
+int printFreePorts(int n) {
+    if (n < 1 || n > 16) return 2;
+    int fds[16];
+    for (int k = 0; k < n; k++) {
+        fds[k] = openSocket(0);
+        sockaddr_in a;
+        socklen_t length = sizeof a;
+        if (getsockname(fds[k], reinterpret_cast<sockaddr*>(&a), &length) != 0) return 2;
+        std::printf("%s%d", k > 0 ? " " : "", ntohs(a.sin_port));
+    }
+    std::printf("\n");
+    for (int k = 0; k < n; k++) close(fds[k]);
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc == 3 && std::strcmp(argv[1], "--free-ports") == 0) return printFreePorts(std::atoi(argv[2]));
     if (!readOptions(argc, argv)) {
         std::fprintf(stderr,
                      "usage: lossy_relay --listen-a PORT --copy-a PORT --listen-b PORT --copy-b PORT "
-                     "[--drop PCT] [--duplicate PCT] [--reorder PCT] [--seconds N] [--seed S]\n");
+                     "[--drop PCT] [--duplicate PCT] [--reorder PCT] [--seconds N] [--seed S]\n"
+                     "       lossy_relay --free-ports N\n");
         return 2;
     }
     randomState = options.seed;

@@ -1,0 +1,93 @@
+// Test backend of platform/sockets.h over in-process queues (see channel_sockets.h).
+#include "tests/net/converge/channel_sockets.h"
+
+#include <arpa/inet.h>
+
+#include <cstring>
+
+#include "platform/sockets.h"
+
+namespace {
+
+constexpr int32_t QUEUE_SLOTS = 4096;
+constexpr int32_t DATAGRAM_BYTES = 2048;
+
+struct Datagram {
+    uint32_t address;
+    uint16_t port;
+    int32_t length;
+    uint8_t bytes[DATAGRAM_BYTES];
+};
+
+struct Queue {
+    Datagram slots[QUEUE_SLOTS];
+    int32_t first, count;
+};
+
+Queue inbox, outbox;
+
+bool push(Queue& q, uint32_t address, uint16_t port, const uint8_t* bytes, int32_t length) {
+    if (q.count == QUEUE_SLOTS || length < 0 || length > DATAGRAM_BYTES) return false;
+    Datagram& d = q.slots[(q.first + q.count) % QUEUE_SLOTS];
+    d.address = address;
+    d.port = port;
+    d.length = length;
+    if (length > 0) std::memcpy(d.bytes, bytes, static_cast<size_t>(length));
+    q.count += 1;
+    return true;
+}
+
+const Datagram* pop(Queue& q) {
+    if (q.count == 0) return nullptr;
+    const Datagram* d = &q.slots[q.first];
+    q.first = (q.first + 1) % QUEUE_SLOTS;
+    q.count -= 1;
+    return d;
+}
+
+int32_t copyOut(const Datagram& d, uint8_t* bytes, int32_t capacity) {
+    int32_t n = d.length < capacity ? d.length : capacity;
+    if (n > 0) std::memcpy(bytes, d.bytes, static_cast<size_t>(n));
+    return n;
+}
+
+}  // namespace
+
+bool channelDeliver(uint32_t fromAddress, uint16_t fromPort, const uint8_t* bytes, int32_t length) {
+    return push(inbox, fromAddress, fromPort, bytes, length);
+}
+
+int32_t channelTakeSent(uint8_t* bytes, int32_t capacity) {
+    const Datagram* d = pop(outbox);
+    return d == nullptr ? -1 : copyOut(*d, bytes, capacity);
+}
+
+int32_t channelWaiting() { return inbox.count; }
+
+bool socketStartup() { return true; }
+void socketCleanup() {}
+
+bool socketResolve(const char* host, uint32_t* address) {
+    in_addr dotted;
+    if (host == nullptr || address == nullptr || inet_aton(host, &dotted) == 0) return false;
+    *address = dotted.s_addr;
+    return true;
+}
+
+int32_t socketOpenUdp(uint32_t, uint16_t) { return 3; }
+
+int32_t socketSendTo(int32_t socket, const uint8_t* bytes, int32_t count, uint32_t address, uint16_t port) {
+    if (socket < 0 || bytes == nullptr || !push(outbox, address, port, bytes, count)) return -1;
+    return count;
+}
+
+int32_t socketReceiveFrom(int32_t socket, uint8_t* bytes, int32_t capacity, uint32_t* address, uint16_t* port) {
+    if (socket < 0 || bytes == nullptr || capacity <= 0) return -1;
+    const Datagram* d = pop(inbox);
+    if (d == nullptr) return -1;
+    if (address != nullptr) *address = d->address;
+    if (port != nullptr) *port = d->port;
+    return copyOut(*d, bytes, capacity);
+}
+
+void socketClose(int32_t) {}
