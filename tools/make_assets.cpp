@@ -137,11 +137,20 @@ Field lightHeights(const Field& h, double strength) {
     return out;
 }
 
+// Rocks are seen small and far as often as close: the finest octaves and the
+// strongest lighting only flicker at a distance, so the surface keeps its
+// craters and broad relief, lit softly, in a narrower range of greys.
+constexpr int ROCK_FBM_OCTAVES = 3;
+constexpr int ROCK_RIDGED_OCTAVES = 3;
+constexpr double ROCK_LIGHT = 5;
+constexpr double ROCK_DARKEST = 10, ROCK_BRIGHTEST = 54;
+
 GreyImage makeRock() {
     Field h = newField();
     for (int y = 0; y < SIDE; y++)
         for (int x = 0; x < SIDE; x++)
-            at(h, x, y) = 0.7 * fbm(x, y, 4, 6, 0.55, 11) + 0.55 * ridged(x, y, 8, 5, 23);
+            at(h, x, y) =
+                0.7 * fbm(x, y, 4, ROCK_FBM_OCTAVES, 0.55, 11) + 0.55 * ridged(x, y, 8, ROCK_RIDGED_OCTAVES, 23);
     // Craters: bowls with raised rims, mostly small, a few large.
     ToolRandom rnd{0x524F434Bull};
     for (int k = 0; k < 46; k++) {
@@ -160,7 +169,7 @@ GreyImage makeRock() {
                 at(h, x, y) += depth * (r / 20 + 0.3) * (bowl + rim);
             }
     }
-    Field lit = lightHeights(h, 9);
+    Field lit = lightHeights(h, ROCK_LIGHT);
     Field f = newField();
     for (int y = 0; y < SIDE; y++)
         for (int x = 0; x < SIDE; x++) {
@@ -168,50 +177,70 @@ GreyImage makeRock() {
             double cavity = 0.75 + 0.25 * clamp01(0.5 + at(h, x, y));
             at(f, x, y) = (0.18 + 0.82 * std::max(0.0, at(lit, x, y))) * albedo * cavity;
         }
-    return stretchToImage(f, 0.3, 99.7);
+    GreyImage image = stretchToImage(f, 0.3, 99.7);
+    for (uint8_t& p : image.pixels)
+        p = static_cast<uint8_t>(std::lround(ROCK_DARKEST + p * (ROCK_BRIGHTEST - ROCK_DARKEST) / 63.0));
+    return image;
 }
 
+// The ground is seen from a few texels per pixel near the ship to hundreds
+// per pixel at the horizon, point-sampled: whatever varies between distant
+// texels shows there as crawling noise. So the plates share one brightness
+// and the broad variation is faint; the detail lives in small, moderate
+// features (bevels, shallow grooves, rivets, marks) and a texel-sized grain
+// that read up close. The steps of the features, in intensities (0..63):
+constexpr double GROUND_GROOVE = 6;        // the groove between plates, below the plate
+constexpr double GROUND_BEVEL_LIGHT = 5;   // lit bevel, above the plate
+constexpr double GROUND_BEVEL_SHADE = 4;   // shaded bevel, inset borders
+constexpr double GROUND_SLOT = 5;          // grating slots
+constexpr double GROUND_MARK = 6;          // ring markers
+constexpr double GROUND_RIVET_HEAD = 22;   // rivets: tiny, so they may glint and
+constexpr double GROUND_RIVET_RIM = 10;    // cast a dark rim without noise far off
+constexpr double GROUND_CROSS = 9;         // landing crosses, above the mean plate
+constexpr double GROUND_BROAD = 0.5;       // broad brightness drift over the whole field
+constexpr double GROUND_SPECKLE = 7;       // texel-sized grain, peak to peak
 GreyImage makeGround() {
     constexpr int TILE = 32;
+    constexpr double PLATE = 23;  // mean plate brightness, darker than the lettering laid over it
     Field f = newField();
     for (int y = 0; y < SIDE; y++)
         for (int x = 0; x < SIDE; x++) {
             int tx = x / TILE, ty = y / TILE, lx = x % TILE, ly = y % TILE;
             uint32_t kind = hashInts(tx, ty, 5) % 7;
-            double base = 20 + 14 * hashUnit(tx, ty, 9);
+            double base = PLATE - 2 + 4 * hashUnit(tx, ty, 9);
             double v = base;
             int edge = std::min(std::min(lx, ly), std::min(TILE - 1 - lx, TILE - 1 - ly));
-            // Raised plate: bright top-left bevel, dark bottom-right, a groove between plates.
+            // Raised plate: light top-left bevel, shaded bottom-right, a shallow groove between plates.
             if (edge == 0) {
-                v = 8;
+                v = base - GROUND_GROOVE;
             } else if (edge <= 2) {
                 bool topLeft = (lx <= 2 && lx <= ly && lx <= TILE - 1 - ly) || (ly <= 2 && ly <= lx && ly <= TILE - 1 - lx);
-                v = topLeft ? base + 14 : base - 9;
+                v = topLeft ? base + GROUND_BEVEL_LIGHT : base - GROUND_BEVEL_SHADE;
             } else if (kind == 0) {
                 // Grating: diagonal slots.
-                if (((lx + ly) / 3) % 2 == 0 && edge > 4) v = base - 12;
+                if (((lx + ly) / 3) % 2 == 0 && edge > 4) v = base - GROUND_SLOT;
             } else if (kind == 1) {
                 // Inset panel with a fine border.
-                if (edge == 6) v = base - 9;
-                if (edge == 7) v = base + 6;
+                if (edge == 6) v = base - GROUND_BEVEL_SHADE;
+                if (edge == 7) v = base + GROUND_BEVEL_SHADE;
             } else if (kind == 2) {
                 // Four rivets.
                 for (int cy : {6, TILE - 7})
                     for (int cx : {6, TILE - 7}) {
                         double d = std::hypot(lx - cx, ly - cy);
-                        if (d < 1.8) v = base + 18;
-                        else if (d < 2.8) v = base - 8;
+                        if (d < 1.8) v = base + GROUND_RIVET_HEAD;
+                        else if (d < 2.8) v = base - GROUND_RIVET_RIM;
                     }
             } else if (kind == 3) {
                 // Ring marker.
                 double d = std::hypot(lx - 15.5, ly - 15.5);
-                if (d > 7 && d < 10) v = base + 14;
+                if (d > 7 && d < 10) v = base + GROUND_MARK;
             }
-            // Bright landing cross on one tile of every 4 x 4.
+            // Light landing cross on one tile of every 4 x 4.
             if (tx % 4 == 1 && ty % 4 == 2 && edge > 2) {
-                if (std::abs(lx - 15.5) < 2.5 || std::abs(ly - 15.5) < 2.5) v = 58;
+                if (std::abs(lx - 15.5) < 2.5 || std::abs(ly - 15.5) < 2.5) v = PLATE + GROUND_CROSS;
             }
-            double grain = 2 * fbm(x, y, 64, 2, 0.5, 71) + 6 * fbm(x, y, 4, 3, 0.5, 73);
+            double grain = GROUND_BROAD * fbm(x, y, 4, 3, 0.5, 73) + GROUND_SPECKLE * (hashUnit(x, y, 79) - 0.5);
             at(f, x, y) = v + grain;
         }
     return directImage(f);

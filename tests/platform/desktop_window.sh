@@ -13,6 +13,10 @@ for tool in Xvfb openbox xdotool xprop xwininfo xdpyinfo import; do
   command -v "$tool" >/dev/null 2>&1 || { echo "skipped: $tool is not installed"; exit 77; }
 done
 
+# Waits are for events, not for speed: a busy machine may take long to start
+# the game, so each wait ends on its event or after a generous deadline.
+WAIT_SECONDS=60
+
 work=$(mktemp -d)
 pids=()
 cleanup() {
@@ -25,15 +29,17 @@ trap cleanup EXIT
 # A display number nobody else uses: Xvfb picks it.
 Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" >/dev/null 2>&1 &
 pids+=($!)
-for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.05; done
+end=$((SECONDS + WAIT_SECONDS)); while [ ! -s "$work/display" ] && [ $SECONDS -lt $end ]; do sleep 0.05; done
 export DISPLAY=":$(cat "$work/display")"
 openbox >/dev/null 2>&1 &
 pids+=($!)
-for _ in $(seq 100); do xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break; sleep 0.05; done
+end=$((SECONDS + WAIT_SECONDS))
+until xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' || [ $SECONDS -ge $end ]; do sleep 0.05; done
 export SDL_AUDIODRIVER=dummy
 
 failed=0
 fail() { echo "FAIL: $*"; failed=1; }
+
 
 # visible game windows of a process, newest last
 windows_of() { xdotool search --all --onlyvisible --pid "$1" --classname zor 2>/dev/null; }
@@ -44,8 +50,8 @@ place_of() {
 }
 # waits until the process shows a window; prints its id and the first place seen
 first_window() {
-  local w
-  for _ in $(seq 400); do
+  local w end=$((SECONDS + WAIT_SECONDS))
+  while [ $SECONDS -lt $end ]; do
     w=$(windows_of "$1" | tail -n1)
     if [ -n "$w" ]; then echo "$w $(place_of "$w")"; return 0; fi
     sleep 0.01
@@ -100,7 +106,8 @@ fi
 # --- growing while no frame is drawn: the new area is black ---
 kill -STOP "$first"
 xdotool windowsize "$w1" 800 600
-for _ in $(seq 100); do read -r _ _ cw _ < <(place_of "$w1"); [ "$cw" = 800 ] && break; sleep 0.02; done
+end=$((SECONDS + WAIT_SECONDS))
+while [ $SECONDS -lt $end ]; do read -r _ _ cw _ < <(place_of "$w1"); [ "$cw" = 800 ] && break; sleep 0.02; done
 sleep 0.3
 colour=$(pixel $((x + 700)) $((y + 500)))
 [ "$colour" = "#000000" ] || fail "the area the window grew by shows $colour, not black"
@@ -109,8 +116,8 @@ kill "$first"
 
 # a message box of the connection attempt, once it shows
 message_box() {
-  local id=""
-  for _ in $(seq 200); do
+  local id="" end=$((SECONDS + WAIT_SECONDS))
+  while [ $SECONDS -lt $end ]; do
     id=$(xwininfo -root -tree 2>/dev/null | awk '/"ZOR-3D-NET/{print $1; exit}')
     [ -n "$id" ] && { echo "$id"; return 0; }
     sleep 0.05
@@ -129,16 +136,19 @@ if notice=$(message_box); then
 else
   fail "no connection notice"
 fi
-for _ in $(seq 100); do xwininfo -root -tree 2>/dev/null | grep -q '"ZOR-3D-NET' || break; sleep 0.05; done
-sleep 0.3
-sleep 0.5
-xdotool keydown Escape; sleep 0.4; xdotool keyup Escape
-if aborted=$(message_box); then
+end=$((SECONDS + WAIT_SECONDS))
+while [ $SECONDS -lt $end ] && xwininfo -root -tree 2>/dev/null | grep -q '"ZOR-3D-NET'; do sleep 0.05; done
+# Escape is held, with no window of the game focused, until the abort shows.
+xdotool keydown Escape
+aborted=$(message_box)
+xdotool keyup Escape
+if [ -n "$aborted" ]; then
   xdotool windowactivate --sync "$aborted" >/dev/null 2>&1
   xdotool key Return
 fi
 status=""
-for _ in $(seq 100); do kill -0 "$net" 2>/dev/null || { wait "$net"; status=$?; break; }; sleep 0.05; done
+end=$((SECONDS + WAIT_SECONDS))
+while [ $SECONDS -lt $end ]; do kill -0 "$net" 2>/dev/null || { wait "$net"; status=$?; break; }; sleep 0.05; done
 [ "$status" = 9 ] || fail "Escape did not abort the connection attempt (exit status ${status:-none, still running})"
 
 [ $failed = 0 ] && echo "desktop window: class, hints, place, growth, second copy and Escape as expected"

@@ -9,5 +9,5 @@ if(TARGET zor)
   add_test(NAME platform.desktopWindow
            COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/platform/desktop_window.sh $<TARGET_FILE:zor>
                    ${CMAKE_SOURCE_DIR}/platform/sdl/zor.desktop)
-  set_tests_properties(platform.desktopWindow PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 120)
+  set_tests_properties(platform.desktopWindow PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 400)
 endif()

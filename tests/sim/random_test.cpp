@@ -96,8 +96,8 @@ TEST(RandomWarmUp, GivesTheGoldenSequenceFromTheEmbeddedArt) {
     decoded = true;
     randomWarmUp();
     EXPECT_EQ(randomGenerator.tablePosition, 65536u);
-    const uint32_t golden[8] = {3863356982u, 1762483028u, 3264415204u, 2694557108u,
-                                1679886064u, 2938421926u, 3482603999u, 314813956u};
+    const uint32_t golden[8] = {1440475042u, 2327826068u, 259630060u,  57590351u,
+                                44502368u,   4273961502u, 406001378u, 2354208142u};
     for (int i = 0; i < 8; i++) EXPECT_EQ(randomNext(), golden[i]) << "output " << i;
 }
 
