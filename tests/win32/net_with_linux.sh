@@ -3,7 +3,7 @@
 # loopback, with the checks two Linux copies pass (handshake, both hear each
 # other, the Windows copy follows the Linux copy's new game, rock checksums
 # agree, line use within the budget). The Linux copy plays, the Windows copy
-# watches from its attract world. Ports: two free ones, picked at run time.
+# watches from its attract world. Ports: free ones, picked at run time.
 # Usage: net_with_linux.sh NATIVE_HARNESS WINDOWS_HARNESS_EXE TWO_COPIES_SCRIPT OUT_DIR
 set -u
 native=$1; exe=$2; two_copies=$3; out=$4
@@ -11,15 +11,30 @@ mkdir -p "$out"
 . "$(dirname "${BASH_SOURCE[0]}")/../../tools/wine-env.sh"
 zor_wine_begin
 
-base=$(zor_free_udp_port)
-# Copy B (own port base + 1) is the Windows one.
+# The two-copy script asks its relay for free ports; plain play needs no
+# relay, so a stand-in hands out four distinct free ones. Of those the script
+# gives copy A the lowest and copy B the highest; copy B is the Windows one.
+ports=""
+while [ "$(wc -w <<<"$ports")" -lt 4 ]; do
+  port=$(zor_free_udp_port)
+  grep -qw "$port" <<<"$ports" || ports="$ports $port"
+done
+ports=$(tr ' ' '\n' <<<"$ports" | sed '/^$/d' | sort -n | tr '\n' ' ')
+windows_port=$(awk '{ print $4 }' <<<"$ports")
+relay=$ZOR_WINE_TMP/ports.sh
+cat >"$relay" <<RELAY
+#!/usr/bin/env bash
+[ "\${1:-}" = --free-ports ] || exit 2
+echo "$ports"
+RELAY
+chmod +x "$relay"
 wrapper=$ZOR_WINE_TMP/copy.sh
 cat >"$wrapper" <<WRAP
 #!/usr/bin/env bash
 for ((i = 1; i <= \$#; i++)); do [ "\${!i}" = -- ] && { j=\$((i + 2)); own=\${!j}; break; }; done
-[ "\${own:-}" = "$((base + 1))" ] && exec wine "$exe" "\$@"
+[ "\${own:-}" = "$windows_port" ] && exec wine "$exe" "\$@"
 exec "$native" "\$@"
 WRAP
 chmod +x "$wrapper"
-echo "ports $base (Linux) and $((base + 1)) (Windows)"
-bash "$two_copies" "$wrapper" /bin/false plain "$base" 28800 "$out"
+echo "ports $ports(the Windows copy on $windows_port)"
+bash "$two_copies" "$wrapper" "$relay" plain 28800 "$out"
