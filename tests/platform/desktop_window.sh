@@ -85,7 +85,18 @@ else
 fi
 
 # The outer window (frame included) is 512 x 384, centred on the screen.
-read -r left right top bottom < <(xprop -id "$w1" _NET_FRAME_EXTENTS | sed 's/.*= //; s/,//g')
+# The window manager sets the frame's extents once it has framed the window;
+# on a busy machine that can come late.
+frame_extents() {
+  local e end=$((SECONDS + WAIT_SECONDS))
+  while [ $SECONDS -lt $end ]; do
+    e=$(xprop -id "$1" _NET_FRAME_EXTENTS 2>/dev/null | grep '=' | sed 's/.*= //; s/,//g')
+    [ -n "$e" ] && { echo "$e"; return 0; }
+    sleep 0.05
+  done
+  return 1
+}
+read -r left right top bottom < <(frame_extents "$w1") || { echo "FAIL: the window manager never framed the window"; exit 1; }
 ox=$((x - left)); oy=$((y - top)); ow=$((cw1 + left + right)); oh=$((ch1 + top + bottom))
 [ "$ow x $oh" = "512 x 384" ] || fail "outer size ${ow}x$oh, not 512x384"
 [ "$ox,$oy" = "$(((1280 - 512) / 2)),$(((1024 - 384) / 2))" ] || fail "outer place $ox,$oy is not centred"
