@@ -221,10 +221,15 @@ void sdlSoftwareFrame(benchmark::State& state) {
 // the first's.
 using Clock = std::chrono::steady_clock;
 
-template <typename First, typename Second>
-void timeSideBySide(benchmark::State& state, const char* counter, First first, Second second) {
+// A prelude, when given, runs untimed before the first of each iteration.
+inline void noPrelude() {}
+
+template <typename First, typename Second, typename Prelude = void (*)()>
+void timeSideBySide(benchmark::State& state, const char* counter, First first, Second second,
+                    Prelude prelude = noPrelude) {
     Clock::duration firstTime{}, secondTime{};
     for (auto _ : state) {
+        prelude();
         Clock::time_point t0 = Clock::now();
         first();
         benchmark::ClobberMemory();
@@ -239,8 +244,9 @@ void timeSideBySide(benchmark::State& state, const char* counter, First first, S
     state.counters[counter] = firstCount > 0 ? static_cast<double>(secondTime.count()) / firstCount : 0.0;
 }
 
-// A memset of the frame (the second of two, so that it meets the frame in the
-// cache as the plain memset benchmark does) against our frame.
+// A memset of the frame against our frame. Only one memset is timed, so the
+// counter is our frame in memsets; an untimed one before it brings the frame
+// into the cache as the plain memset benchmark meets it.
 void memsetThenOurs(benchmark::State& state) {
     setUpScene(static_cast<int32_t>(state.range(0)));
     useView(static_cast<int32_t>(state.range(1)), static_cast<int32_t>(state.range(2)));
@@ -249,11 +255,13 @@ void memsetThenOurs(benchmark::State& state) {
     timeSideBySide(
         state, "ours_in_memsets",
         [&] {
-            std::memset(frameBuffer.pixels, value, bytes);
-            benchmark::ClobberMemory();
             std::memset(frameBuffer.pixels, value++, bytes);
         },
-        [] { drawFrame(); });
+        [] { drawFrame(); },
+        [&] {
+            std::memset(frameBuffer.pixels, value, bytes);
+            benchmark::ClobberMemory();
+        });
 }
 
 // Our frame against the peer's drawing of its triangles.

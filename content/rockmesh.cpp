@@ -94,7 +94,9 @@ void meshRock(const VisibleRock& rock) {
     }
     vertexCount += ROCK_GRID_VERTICES;
 
-    // Only cells with a corner inside the disc (aux non-zero) reach the list.
+    // Only cells with a corner inside the disc (aux non-zero) reach the list,
+    // as one item group: a rock hidden behind nearer ones is passed over whole.
+    currentGroup = beginItemGroup(batchBase, vertexCount);
     const ProjectedVertex* grid = vertexPool + batchBase;
     for (int32_t r = 0; r < SHAPE_SPAN; r++) {
         for (int32_t c = 0; c < SHAPE_SPAN; c++) {
@@ -110,6 +112,7 @@ void meshRock(const VisibleRock& rock) {
             }
         }
     }
+    currentGroup = 0;
 }
 
 // Stable insertion sort of the visible rocks by distance, nearest first.

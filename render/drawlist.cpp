@@ -15,10 +15,74 @@ int32_t itemCount;
 uint16_t bucketHeads[DEPTH_BUCKETS];
 const uint8_t* currentTexture;
 int32_t currentShade;
+uint16_t currentGroup;
+
+namespace {
+// The box around the group's vertices [first, end) of the pool, before
+// truncation and clipping; the walk counts the group's items it has met and
+// tests the box again every GROUP_RECHECK_ITEMS of them.
+struct ItemGroup {
+    float left, right, top, bottom;
+    int32_t first, end;
+    int32_t met, nextTest;
+    bool hidden;
+};
+
+constexpr int32_t GROUP_RECHECK_ITEMS = 32;
+
+ItemGroup itemGroups[ITEM_GROUP_CAPACITY];
+int32_t itemGroupCount = 1;
+
+// fillTriangle takes a coordinate that is not a number as 0: so does the box.
+void extendGroup(ItemGroup& g, const ProjectedVertex& v) {
+    const float x = v.sx == v.sx ? v.sx : 0.0f, y = v.sy == v.sy ? v.sy : 0.0f;
+    if (x < g.left) g.left = x;
+    if (x > g.right) g.right = x;
+    if (y < g.top) g.top = y;
+    if (y > g.bottom) g.bottom = y;
+}
+
+// A coordinate truncated toward zero, as fillTriangle takes vertices, and held
+// to [0, limit]; NaN gives 0.
+int32_t groupCoord(float f, int32_t limit) {
+    if (!(f > 0.0f)) return 0;
+    if (f >= static_cast<float>(limit)) return limit;
+    return static_cast<int32_t>(f);
+}
+
+// True when nothing of the group can still reach a pixel. Every triangle's
+// spans lie in the columns from its leftmost to its rightmost truncated vertex
+// and the rows from its top to its bottom one, so inside the group's box; the
+// mask only fills up until the frame ends, so once hidden it stays hidden.
+bool groupHidden(ItemGroup& g) {
+    if (g.hidden) return true;
+    if (++g.met < g.nextTest) return false;
+    g.nextTest = g.met + GROUP_RECHECK_ITEMS;
+    const int32_t x0 = groupCoord(g.left, frameBuffer.width), x1 = groupCoord(g.right, frameBuffer.width);
+    const int32_t y0 = groupCoord(g.top, frameBuffer.height), y1 = groupCoord(g.bottom, frameBuffer.height);
+    g.hidden = x0 >= x1 || y0 >= y1 || boxFullyDrawn(x0, x1, y0, y1);
+    return g.hidden;
+}
+}  // namespace
+
+uint16_t beginItemGroup(int32_t first, int32_t end) {
+    if (itemGroupCount < 1) itemGroupCount = 1;
+    if (itemGroupCount >= ITEM_GROUP_CAPACITY || first < 0 || end > vertexCount || first >= end) return 0;
+    ItemGroup& g = itemGroups[itemGroupCount];
+    g = ItemGroup{};
+    g.left = g.top = 3.0e38f;
+    g.right = g.bottom = -3.0e38f;
+    g.first = first;
+    g.end = end;
+    g.nextTest = 1;
+    for (int32_t i = first; i < end; i++) extendGroup(g, vertexPool[i]);
+    return static_cast<uint16_t>(itemGroupCount++);
+}
 
 void clearDrawList() {
     std::memset(bucketHeads, 0, sizeof bucketHeads);
     itemCount = 1;
+    itemGroupCount = 1;
     vertexCount = 0;
 }
 
@@ -36,6 +100,7 @@ bool pushItem(int32_t key, int16_t a, int16_t b, int16_t c, const uint8_t* textu
     item.next = bucketHeads[key];
     item.texture = texture;
     item.shade = shade;
+    item.group = 0;
     bucketHeads[key] = static_cast<uint16_t>(itemCount);
     itemCount++;
     return true;
@@ -78,8 +143,15 @@ void addTriangle(int32_t i1, int32_t i2, int32_t i3) {
     } else {
         a = i3, b = i1, c = i2;
     }
-    pushItem(key, static_cast<int16_t>(a), static_cast<int16_t>(b), static_cast<int16_t>(c), currentTexture,
-             currentShade);
+    if (!pushItem(key, static_cast<int16_t>(a), static_cast<int16_t>(b), static_cast<int16_t>(c), currentTexture,
+                  currentShade)) {
+        return;
+    }
+    if (currentGroup == 0 || currentGroup >= itemGroupCount) return;
+    const ItemGroup& g = itemGroups[currentGroup];
+    if (i1 >= g.first && i1 < g.end && i2 >= g.first && i2 < g.end && i3 >= g.first && i3 < g.end) {
+        drawItems[itemCount - 1].group = currentGroup;
+    }
 }
 
 void renderDrawList() {
@@ -96,6 +168,7 @@ void renderDrawList() {
                 const ProjectedVertex& v2 = vertexPool[item.b];
                 const ProjectedVertex& v3 = vertexPool[item.c];
                 setCurrentTriangle(v1, v2, v3);
+                if (item.group != 0 && item.group < itemGroupCount && groupHidden(itemGroups[item.group])) continue;
                 fillTriangle(v1, v2, v3);
             } else if (item.a == ITEM_LINE) {
                 drawLine(vertexPool[item.b], vertexPool[item.c], item.shade);

@@ -13,7 +13,14 @@ struct DrawItem {
     uint16_t next;
     const uint8_t* texture;
     int32_t shade;
+    uint16_t group;  // 0, or the item group the triangle belongs to
 };
+
+// Triangles of one object can be queued as an item group: the screen box of
+// the group's vertices is kept, and once that box is found fully drawn the
+// group's remaining triangles are passed over unwalked (they could not reach
+// a pixel).
+constexpr int32_t ITEM_GROUP_CAPACITY = 256;  // group 0 is never used
 
 extern DrawItem drawItems[ITEM_POOL_SIZE];
 extern int32_t itemCount;
@@ -22,8 +29,11 @@ extern uint16_t bucketHeads[DEPTH_BUCKETS];
 // Submission state of the scene code (and of the triangle being filled).
 extern const uint8_t* currentTexture;
 extern int32_t currentShade;
+// The group triangles queued by addTriangle join; 0 for none.
+extern uint16_t currentGroup;
 
-// Empties the buckets, the item pool (itemCount = 1) and the vertex pool.
+// Empties the buckets, the item pool (itemCount = 1), the item groups and the
+// vertex pool.
 void clearDrawList();
 // Tests a triangle of the current batch (indices relative to batchBase) and
 // queues it when it is on screen, near enough and facing the viewer. A
@@ -36,6 +46,12 @@ void addTriangle(int32_t i1, int32_t i2, int32_t i3);
 // Pushes item number itemCount onto the head of bucket key and fills in its
 // link; false (nothing queued) when the pool is full.
 bool pushItem(int32_t key, int16_t a, int16_t b, int16_t c, const uint8_t* texture, int32_t shade);
+// A new item group over the pool's vertices [first, end), already projected,
+// for the triangles addTriangle queues while it is currentGroup; a triangle
+// with a vertex outside the range is queued outside the group. 0 (no group)
+// for an empty or unusable range or once ITEM_GROUP_CAPACITY - 1 groups are
+// in use this frame.
+uint16_t beginItemGroup(int32_t first, int32_t end);
 // True when i is a vertex of this frame that an item can refer to.
 bool usableVertex(int32_t i);
 // Draws every queued item, nearest bucket first, through the coverage mask.

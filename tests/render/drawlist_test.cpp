@@ -246,3 +246,130 @@ TEST_F(DrawListTest, wildVerticesNeverWriteOutsideTheFrame) {
     for (int32_t i = 512 * 384; i < static_cast<int32_t>(sizeof testPixels); i++) ASSERT_EQ(testPixels[i], 0) << i;
 }
 }  // namespace
+
+namespace {
+// Item groups: a group behind a near cover [100, 300) x [100, 300), its grid
+// of triangles inside [120, 280) plus what the case adds. Drawn once with the
+// group and once without, the frame and the mask must be the same.
+struct GroupCase {
+    const char* name;
+    float gridRight, gridBottom;  // the grid's far corner
+    float extraX, extraY;         // a further triangle's bottom vertex, when extra
+    bool extra, extraOutsideRange;
+    bool showsPastCover;
+};
+
+void drawGroupScene(const GroupCase& c, bool grouped) {
+    useTestFrame(512, 384);
+    currentTexture = textureOf(100);
+    const int32_t a = addVertex(100, 100, 5), b = addVertex(300, 100, 5), d = addVertex(300, 300, 5),
+                  e = addVertex(100, 300, 5);
+    addTriangle(a, b, d);
+    addTriangle(a, d, e);
+    currentTexture = textureOf(101);
+    const int32_t outside = addVertex(c.extraX, c.extraY, 50);
+    const int32_t first = vertexCount;
+    constexpr int32_t SIDE = 8;  // 98 triangles: the box is tested again as the walk goes on
+    for (int32_t r = 0; r < SIDE; r++) {
+        for (int32_t k = 0; k < SIDE; k++) {
+            addVertex(120.0f + (c.gridRight - 120.0f) * static_cast<float>(k) / (SIDE - 1),
+                      120.0f + (c.gridBottom - 120.0f) * static_cast<float>(r) / (SIDE - 1), 50);
+        }
+    }
+    const int32_t inside = c.extra && !c.extraOutsideRange ? addVertex(c.extraX, c.extraY, 50) : first;
+    if (grouped) {
+        currentGroup = beginItemGroup(first, vertexCount);
+        ASSERT_NE(currentGroup, 0);
+    }
+    for (int32_t r = 0; r + 1 < SIDE; r++) {
+        for (int32_t k = 0; k + 1 < SIDE; k++) {
+            const int32_t v = first + r * SIDE + k;
+            addTriangle(v, v + 1, v + SIDE + 1);
+            addTriangle(v, v + SIDE + 1, v + SIDE);
+        }
+    }
+    if (c.extra) {
+        // Two neighbours of the grid's fourth row, then the extra vertex below them.
+        const int32_t below = c.extraOutsideRange ? outside : inside;
+        addTriangle(first + 3 * SIDE + 3, first + 3 * SIDE + 4, below);
+    }
+    currentGroup = 0;
+    renderDrawList();
+}
+
+TEST_F(DrawListTest, itemGroupsPassOverOnlyWhatCannotShow) {
+    const GroupCase cases[] = {
+        {"hidden", 280, 280, 0, 0, false, false, false},
+        {"past the right", 330, 280, 0, 0, false, false, true},
+        {"past the bottom", 280, 320, 0, 0, false, false, true},
+        {"a vertex down and left", 280, 280, 40, 250, true, false, true},
+        {"a vertex not a number", 280, 280, NAN, 200, true, false, true},
+        {"a vertex outside the group's range", 280, 280, 20, 200, true, true, true},
+    };
+    static uint8_t ungrouped[512 * 384];
+    static uint32_t ungroupedMask[512 * 384 / 32];
+    for (const GroupCase& c : cases) {
+        drawGroupScene(c, false);
+        std::memcpy(ungrouped, testPixels, sizeof ungrouped);
+        std::memcpy(ungroupedMask, coverageMask, sizeof ungroupedMask);
+        drawGroupScene(c, true);
+        EXPECT_EQ(std::memcmp(ungrouped, testPixels, sizeof ungrouped), 0) << c.name;
+        EXPECT_EQ(std::memcmp(ungroupedMask, coverageMask, sizeof ungroupedMask), 0) << c.name;
+        int32_t past = 0;
+        for (int32_t y = 0; y < 384; y++) {
+            for (int32_t x = 0; x < 512; x++) {
+                const bool covered = x >= 100 && x < 300 && y >= 100 && y < 300;
+                past += !covered && pixelAt(x, y) == 101;
+            }
+        }
+        EXPECT_EQ(past > 0, c.showsPastCover) << c.name;
+    }
+}
+
+TEST_F(DrawListTest, groupsOfWildTrianglesDrawWhatTheyWouldUngrouped) {
+    static uint8_t texture[65536];
+    std::memset(texture, 130, sizeof texture);
+    static uint8_t ungrouped[512 * 384];
+    const float specials[] = {-0.5f, 511.9f, 1.0e7f, -1.0e7f, INFINITY, -INFINITY, NAN};
+    for (uint32_t round = 0; round < 40; round++) {
+        for (int32_t pass = 0; pass < 2; pass++) {
+            useTestFrame(512, 384);
+            uint32_t seed = 777u + round;
+            auto next = [&seed]() {
+                seed = seed * 1103515245u + 12345u;
+                return seed >> 8;
+            };
+            auto coordinate = [&](float range) {
+                uint32_t r = next();
+                if ((r & 15) == 0) return specials[r % 7];
+                return static_cast<float>(r % 100000) / 100000.0f * range * 1.4f - 0.2f * range;
+            };
+            // Groups of 40 vertices and 60 triangles each, some reaching
+            // into the next group's vertices, at depths that interleave.
+            for (int32_t group = 0; group < 12; group++) {
+                const int32_t first = vertexCount;
+                const int16_t depth = static_cast<int16_t>(20 + next() % 400);
+                for (int32_t i = 0; i < 40; i++) {
+                    addVertex(coordinate(512.0f), coordinate(384.0f), static_cast<int16_t>(depth + next() % 60),
+                              static_cast<int16_t>(next()), static_cast<int16_t>(next()));
+                }
+                currentGroup = pass == 1 ? beginItemGroup(first, vertexCount) : 0;
+                currentTexture = group % 3 == 2 ? nullptr : texture;
+                currentShade = group % 3 == 0 ? 0 : static_cast<int32_t>(next() | 1u);
+                for (int32_t i = 0; i < 60; i++) {
+                    addTriangle(first + static_cast<int32_t>(next() % 44), first + static_cast<int32_t>(next() % 40),
+                                first + static_cast<int32_t>(next() % 40));
+                }
+                currentGroup = 0;
+            }
+            renderDrawList();
+            applyShadeBands();
+            if (pass == 0) {
+                std::memcpy(ungrouped, testPixels, sizeof ungrouped);
+            } else {
+                ASSERT_EQ(std::memcmp(ungrouped, testPixels, sizeof ungrouped), 0) << "round " << round;
+            }
+        }
+    }
+}
+}  // namespace
