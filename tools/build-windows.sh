@@ -10,17 +10,8 @@ here=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 out=${1:-$here/build-windows}
 
 packages="cmake ninja-build g++ libpng-dev mingw-w64"
-missing=""
-for p in $packages; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"
-done
-if [ -n "$missing" ]; then
-  sudo=""
-  [ "$(id -u)" -ne 0 ] && sudo="sudo"
-  echo "Installing:$missing"
-  $sudo apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive $sudo apt-get -o DPkg::Lock::Timeout=600 install -y -qq $missing
-fi
+. "$here/tools/need-packages.sh"
+need_packages $packages
 jobs=$(nproc 2>/dev/null || echo 2)
 
 cmake -S "$here" -B "$out" -G Ninja -DCMAKE_BUILD_TYPE=Release \

@@ -13,17 +13,8 @@ work="$here/build-release"
 jobs=$(nproc 2>/dev/null || echo 2)
 
 packages="cmake ninja-build g++ pkg-config libsdl2-dev libpng-dev dpkg-dev file gzip zip"
-missing=""
-for p in $packages; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"
-done
-if [ -n "$missing" ]; then
-  sudo=""
-  [ "$(id -u)" -ne 0 ] && sudo="sudo"
-  echo "Installing:$missing"
-  $sudo apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq $missing
-fi
+. "$here/tools/need-packages.sh"
+need_packages $packages
 
 # Every date in the artefacts is the last commit's, so the same sources give the same files.
 if [ -z "${SOURCE_DATE_EPOCH:-}" ]; then

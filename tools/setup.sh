@@ -17,17 +17,8 @@ if [ "$mode" = test ]; then
   options="-DZOR_TESTS=ON -DZOR_BENCH=ON"
   target=""
 fi
-missing=""
-for p in $packages; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"
-done
-if [ -n "$missing" ]; then
-  sudo=""
-  [ "$(id -u)" -ne 0 ] && sudo="sudo"
-  echo "Installing:$missing"
-  $sudo apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq $missing
-fi
+. "$here/tools/need-packages.sh"
+need_packages $packages
 
 build="$here/build"
 jobs=$(nproc 2>/dev/null || echo 2)
