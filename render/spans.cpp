@@ -73,11 +73,9 @@ void setupGradients() {
 }
 
 void fillTriangleSpan(uint8_t* row, int32_t x0, int32_t x1, int32_t y) {
-    const TriangleGradients& g = gradients;
-    float fx = static_cast<float>(x0), fy = static_cast<float>(y);
-    int32_t u = truncLow32(g.dudx * fx + g.dudy * fy + g.uBase);
-    int32_t v = truncLow32(g.dvdx * fx + g.dvdy * fy + g.vBase);
-    fillSpanTextured(row + x0, x1 - x0, u, v, g.dudxStep, g.dvdxStep);
+    int32_t u, v;
+    triangleSpanStart(x0, y, u, v);
+    fillSpanTextured(row + x0, x1 - x0, u, v, gradients.dudxStep, gradients.dvdxStep);
 }
 
 void fillTriangleSpanShaded(uint8_t* row, int32_t x0, int32_t x1, int32_t y) {
@@ -93,77 +91,45 @@ void queueShadeBand(uint8_t* row, int32_t x0, int32_t x1) {
 }
 
 namespace {
-// The texel index of 8.24 coordinates: top byte of v, then top byte of u.
-inline uint32_t texelIndex(uint32_t u, uint32_t v) { return ((v >> 16) & 0xFF00u) | (u >> 24); }
-
-// The plain loop: every processor, and the last pixels of the vector loops.
-void texelsPlain(uint8_t* dst, int32_t count, const uint8_t* texture, uint32_t u, uint32_t v, uint32_t du,
-                 uint32_t dv) {
-    for (int32_t i = 0; i < count; i++) {
-        dst[i] = texture[texelIndex(u, v)];
-        u += du;
-        v += dv;
-    }
-}
-
 #if ZOR_TEXELS_SSE2
-// Texel indices of four pixels from their accumulator lanes.
-inline __m128i texelIndices(__m128i u, __m128i v) {
-    return _mm_or_si128(_mm_srli_epi32(u, 24), _mm_and_si128(_mm_srli_epi32(v, 16), _mm_set1_epi32(0xFF00)));
+// The texel indices of four pixels whose u and v lanes are given: bytes of u
+// and v interleaved, 16-bit lanes 3 and 7 of each half hold the top byte of u
+// below the top byte of v, which is the index of the plain loop.
+inline void storeFourTexels(uint8_t* dst, const uint8_t* texture, __m128i u, __m128i v) {
+    const __m128i low = _mm_unpacklo_epi8(u, v), high = _mm_unpackhi_epi8(u, v);
+    dst[0] = texture[_mm_extract_epi16(low, 3)];
+    dst[1] = texture[_mm_extract_epi16(low, 7)];
+    dst[2] = texture[_mm_extract_epi16(high, 3)];
+    dst[3] = texture[_mm_extract_epi16(high, 7)];
 }
 
-// Eight pixels from the indices of pixels 0..3 and 4..7: 16-bit lane 2k of
-// both holds pixel k, lane 2k + 1 pixel k + 4.
-inline void storeEightTexels(uint8_t* dst, const uint8_t* texture, __m128i first, __m128i second) {
-    const __m128i both = _mm_or_si128(first, _mm_slli_epi32(second, 16));
-    dst[0] = texture[_mm_extract_epi16(both, 0)];
-    dst[4] = texture[_mm_extract_epi16(both, 1)];
-    dst[1] = texture[_mm_extract_epi16(both, 2)];
-    dst[5] = texture[_mm_extract_epi16(both, 3)];
-    dst[2] = texture[_mm_extract_epi16(both, 4)];
-    dst[6] = texture[_mm_extract_epi16(both, 5)];
-    dst[3] = texture[_mm_extract_epi16(both, 6)];
-    dst[7] = texture[_mm_extract_epi16(both, 7)];
-}
-
-// Four accumulator pairs, lanes of pixels i, i + 4, i + 8, i + 12, each
-// stepped by 16 pixels with the same 32-bit wrapping adds as the plain loop.
+// Two accumulator pairs, lanes of pixels i and i + 4, each stepped by 8
+// pixels with the same 32-bit wrapping adds as the plain loop.
 void texelsSse2(uint8_t* dst, int32_t count, const uint8_t* texture, uint32_t u, uint32_t v, uint32_t du,
                 uint32_t dv) {
     if (count < 8) {
-        texelsPlain(dst, count, texture, u, v, du, dv);
+        fillShortSpanTextured(dst, count, texture, u, v, du, dv);
         return;
     }
     __m128i u0 = _mm_set_epi32(static_cast<int32_t>(u + 3 * du), static_cast<int32_t>(u + 2 * du),
                                static_cast<int32_t>(u + du), static_cast<int32_t>(u));
     __m128i v0 = _mm_set_epi32(static_cast<int32_t>(v + 3 * dv), static_cast<int32_t>(v + 2 * dv),
                                static_cast<int32_t>(v + dv), static_cast<int32_t>(v));
-    const __m128i u4Step = _mm_set1_epi32(static_cast<int32_t>(4 * du));
-    const __m128i v4Step = _mm_set1_epi32(static_cast<int32_t>(4 * dv));
-    __m128i u4 = _mm_add_epi32(u0, u4Step), v4 = _mm_add_epi32(v0, v4Step);
-    __m128i u8 = _mm_add_epi32(u4, u4Step), v8 = _mm_add_epi32(v4, v4Step);
-    __m128i u12 = _mm_add_epi32(u8, u4Step), v12 = _mm_add_epi32(v8, v4Step);
-    const __m128i uStep = _mm_set1_epi32(static_cast<int32_t>(16 * du));
-    const __m128i vStep = _mm_set1_epi32(static_cast<int32_t>(16 * dv));
+    __m128i u4 = _mm_add_epi32(u0, _mm_set1_epi32(static_cast<int32_t>(4 * du)));
+    __m128i v4 = _mm_add_epi32(v0, _mm_set1_epi32(static_cast<int32_t>(4 * dv)));
+    const __m128i uStep = _mm_set1_epi32(static_cast<int32_t>(8 * du));
+    const __m128i vStep = _mm_set1_epi32(static_cast<int32_t>(8 * dv));
     int32_t i = 0;
-    for (; i + 16 <= count; i += 16) {
-        storeEightTexels(dst + i, texture, texelIndices(u0, v0), texelIndices(u4, v4));
-        storeEightTexels(dst + i + 8, texture, texelIndices(u8, v8), texelIndices(u12, v12));
+    for (; i + 8 <= count; i += 8) {
+        storeFourTexels(dst + i, texture, u0, v0);
+        storeFourTexels(dst + i + 4, texture, u4, v4);
         u0 = _mm_add_epi32(u0, uStep);
         v0 = _mm_add_epi32(v0, vStep);
         u4 = _mm_add_epi32(u4, uStep);
         v4 = _mm_add_epi32(v4, vStep);
-        u8 = _mm_add_epi32(u8, uStep);
-        v8 = _mm_add_epi32(v8, vStep);
-        u12 = _mm_add_epi32(u12, uStep);
-        v12 = _mm_add_epi32(v12, vStep);
-    }
-    if (i + 8 <= count) {
-        storeEightTexels(dst + i, texture, texelIndices(u0, v0), texelIndices(u4, v4));
-        i += 8;
     }
     const uint32_t done = static_cast<uint32_t>(i);
-    texelsPlain(dst + i, count - i, texture, u + done * du, v + done * dv, du, dv);
+    fillShortSpanTextured(dst + i, count - i, texture, u + done * du, v + done * dv, du, dv);
 }
 #endif
 }  // namespace
@@ -176,7 +142,7 @@ void fillSpanTextured(uint8_t* dst, int32_t count, int32_t u, int32_t v, int32_t
 #if ZOR_TEXELS_SSE2
     texelsSse2(dst, count, texture, uu, vv, ud, vd);
 #else
-    texelsPlain(dst, count, texture, uu, vv, ud, vd);
+    fillShortSpanTextured(dst, count, texture, uu, vv, ud, vd);
 #endif
 }
 

@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "render/camera.h"
+#include "render/fixedpoint.h"
 
 constexpr int32_t SHADE_BAND_CAPACITY = 8192;
 
@@ -32,6 +33,14 @@ void setCurrentTriangle(const ProjectedVertex& v1, const ProjectedVertex& v2, co
 // Computes the gradients of the current triangle and sets gradientsReady.
 // Called on the first row with a free pixel, so hidden triangles never pay.
 void setupGradients();
+// The 8.24 texture coordinates of pixel (x, y) of the current triangle, whose
+// gradients are ready: where its span starting at x begins.
+inline void triangleSpanStart(int32_t x, int32_t y, int32_t& u, int32_t& v) {
+    const TriangleGradients& g = gradients;
+    const float fx = static_cast<float>(x), fy = static_cast<float>(y);
+    u = truncLow32(g.dudx * fx + g.dudy * fy + g.uBase);
+    v = truncLow32(g.dvdx * fx + g.dvdy * fy + g.vBase);
+}
 // Textures pixels [x0, x1) of frame row y (row points at the row's first byte).
 void fillTriangleSpan(uint8_t* row, int32_t x0, int32_t x1, int32_t y);
 // The same, then adds currentShade to the span's bytes.
@@ -42,6 +51,16 @@ void queueShadeBand(uint8_t* row, int32_t x0, int32_t x1);
 // count texels of currentTexture into dst: texel (bits 24..31 of v, bits 24..31
 // of u) per pixel, then u += du and v += dv with 32-bit wrapping.
 void fillSpanTextured(uint8_t* dst, int32_t count, int32_t u, int32_t v, int32_t du, int32_t dv);
+// The same texels one pixel at a time, for spans too short for the vector
+// loop to pay; texture is not null.
+inline void fillShortSpanTextured(uint8_t* dst, int32_t count, const uint8_t* texture, uint32_t u, uint32_t v,
+                                  uint32_t du, uint32_t dv) {
+    for (int32_t i = 0; i < count; i++) {
+        dst[i] = texture[((v >> 16) & 0xFF00u) | (u >> 24)];
+        u += du;
+        v += dv;
+    }
+}
 // The first count mod 4 bytes get the low byte of value added, the rest are
 // taken as 32-bit little-endian words that get value added (k * 0x01010101
 // moves every byte by k).

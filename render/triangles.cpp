@@ -42,16 +42,67 @@ namespace {
 // arithmetic gives exactly what the 64-bit walk gives.
 constexpr int64_t NARROW_LIMIT = 1 << 17;
 
+// Spans shorter than this are textured by the plain loop inline.
+constexpr int32_t SHORT_SPAN = 8;
+
 enum RowKind { ROW_TEXTURED, ROW_SHADED, ROW_SHADE_BAND };
+
+// Pixels [x0, x1) of row y textured, and shaded for ROW_SHADED: what
+// fillTriangleSpan and fillTriangleSpanShaded do, with short spans inline.
+template <RowKind kind>
+inline void drawRun(uint8_t* row, int32_t x0, int32_t x1, int32_t y) {
+    if (!gradientsReady) setupGradients();
+    int32_t u, v;
+    triangleSpanStart(x0, y, u, v);
+    const int32_t count = x1 - x0;
+    if (count < SHORT_SPAN) {
+        fillShortSpanTextured(row + x0, count, currentTexture, static_cast<uint32_t>(u), static_cast<uint32_t>(v),
+                              static_cast<uint32_t>(gradients.dudxStep), static_cast<uint32_t>(gradients.dvdxStep));
+    } else {
+        fillSpanTextured(row + x0, count, u, v, gradients.dudxStep, gradients.dvdxStep);
+    }
+    if constexpr (kind == ROW_SHADED) addToBytes(row + x0, count, currentShade);
+}
+
+// fillRowTextured or fillRowShaded on a span already inside the row: the mask
+// read and cleared a word at a time, and each free run drawn once it is known
+// to end, so the runs, texels and mask come out as theirs.
+template <RowKind kind>
+inline void fillRowRuns(uint8_t* pixels, uint32_t* mask, int32_t xl, int32_t xr, int32_t y) {
+    if (xl >= xr) return;
+    const int32_t wFirst = xl >> 5, wLast = (xr - 1) >> 5;
+    int32_t runStart = -1;  // a free run still open at the end of the last word
+    for (int32_t w = wFirst; w <= wLast; w++) {
+        uint32_t inSpan = 0xFFFFFFFFu;
+        if (w == wFirst) inSpan <<= xl & 31;
+        if (w == wLast) inSpan &= 0xFFFFFFFFu >> (31 - ((xr - 1) & 31));
+        uint32_t bits = mask[w] & inSpan;
+        mask[w] &= ~inSpan;
+        const int32_t base = w << 5;
+        if (runStart >= 0 && (bits & 1u) == 0) {
+            drawRun<kind>(pixels, runStart, base, y);
+            runStart = -1;
+        }
+        while (bits != 0) {
+            const int32_t first = __builtin_ctz(bits);
+            if (runStart < 0) runStart = base + first;
+            const uint32_t drawnAfter = ~bits & (0xFFFFFFFFu << first);
+            if (drawnAfter == 0) break;  // free to the word's end: the run goes on
+            const int32_t end = __builtin_ctz(drawnAfter);
+            drawRun<kind>(pixels, runStart, base + end, y);
+            runStart = -1;
+            bits &= 0xFFFFFFFFu << end;
+        }
+    }
+    if (runStart >= 0) drawRun<kind>(pixels, runStart, xr, y);
+}
 
 template <RowKind kind>
 inline void fillRowOfKind(uint8_t* pixels, uint32_t* mask, int32_t xl, int32_t xr, int32_t y) {
-    if constexpr (kind == ROW_TEXTURED) {
-        fillRowTextured(pixels, mask, xl, xr, y);
-    } else if constexpr (kind == ROW_SHADED) {
-        fillRowShaded(pixels, mask, xl, xr, y);
-    } else {
+    if constexpr (kind == ROW_SHADE_BAND) {
         queueRowShade(pixels, mask, xl, xr, y);
+    } else {
+        fillRowRuns<kind>(pixels, mask, xl, xr, y);
     }
 }
 
