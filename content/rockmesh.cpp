@@ -73,6 +73,9 @@ void meshRock(const VisibleRock& rock) {
 
     batchBase = vertexCount;
     ProjectedVertex* out = vertexPool + vertexCount;
+    uint8_t codes[ROCK_GRID_VERTICES];  // each vertex's side of the frame, tested once
+    uint8_t* code = codes;
+    const float width = static_cast<float>(frameBuffer.width), height = static_cast<float>(frameBuffer.height);
     for (int32_t r = 0; r <= SHAPE_SPAN; r++) {
         float z = static_cast<float>(-half + r * step);
         float rowX = t.m[2] * z;
@@ -89,6 +92,7 @@ void meshRock(const VisibleRock& rock) {
             out->u = static_cast<int16_t>(128 * c);
             out->v = static_cast<int16_t>(128 * r);
             out->aux = static_cast<int16_t>(y);
+            *code++ = static_cast<uint8_t>(vertexOutcode(*out, width, height));
             out++;
         }
     }
@@ -100,15 +104,12 @@ void meshRock(const VisibleRock& rock) {
     const ProjectedVertex* grid = vertexPool + batchBase;
     for (int32_t r = 0; r < SHAPE_SPAN; r++) {
         for (int32_t c = 0; c < SHAPE_SPAN; c++) {
-            uint16_t k = static_cast<uint16_t>(17 * r + c);
+            const int32_t k = 17 * r + c, i = batchBase + k;
             if (grid[k].aux != 0 || grid[k + 1].aux != 0 || grid[k + 17].aux != 0) {
-                const uint16_t upper[3] = {k, static_cast<uint16_t>(k + 17), static_cast<uint16_t>(k + 1)};
-                submitTriangle(upper);
+                submitCodedTriangle(i, i + 17, i + 1, codes[k], codes[k + 17], codes[k + 1]);
             }
             if (grid[k + 1].aux != 0 || grid[k + 18].aux != 0 || grid[k + 17].aux != 0) {
-                const uint16_t lower[3] = {static_cast<uint16_t>(k + 1), static_cast<uint16_t>(k + 17),
-                                           static_cast<uint16_t>(k + 18)};
-                submitTriangle(lower);
+                submitCodedTriangle(i + 1, i + 17, i + 18, codes[k + 1], codes[k + 17], codes[k + 18]);
             }
         }
     }

@@ -101,33 +101,16 @@ bool pushItem(int32_t key, int16_t a, int16_t b, int16_t c, const uint8_t* textu
     item.texture = texture;
     item.shade = shade;
     item.group = 0;
+    item.key = static_cast<uint16_t>(key);
     bucketHeads[key] = static_cast<uint16_t>(itemCount);
     itemCount++;
     return true;
 }
 
-void submitTriangle(const uint16_t tri[3]) {
-    if (batchBase < 0 || batchBase >= ADDRESSABLE_VERTICES) return;
-    int32_t i1 = batchBase + tri[0], i2 = batchBase + tri[1], i3 = batchBase + tri[2];
-    if (!usableVertex(i1) || !usableVertex(i2) || !usableVertex(i3)) return;
-    const ProjectedVertex& v1 = vertexPool[i1];
-    const ProjectedVertex& v2 = vertexPool[i2];
-    const ProjectedVertex& v3 = vertexPool[i3];
-    if (v1.depth < 1 || v2.depth < 1 || v3.depth < 1) return;
-    float w = static_cast<float>(frameBuffer.width);
-    float h = static_cast<float>(frameBuffer.height);
-    if (v1.sx < 0.0f && v2.sx < 0.0f && v3.sx < 0.0f) return;
-    if (v1.sx >= w && v2.sx >= w && v3.sx >= w) return;
-    if (v1.sy < 0.0f && v2.sy < 0.0f && v3.sy < 0.0f) return;
-    if (v1.sy >= h && v2.sy >= h && v3.sy >= h) return;
-    // Clockwise on the screen (y down) faces the viewer; degenerate is dropped.
-    float cross = (v3.sy - v1.sy) * (v2.sx - v1.sx) - (v2.sy - v1.sy) * (v3.sx - v1.sx);
-    if (!(cross > 0.0f)) return;
-    addTriangle(i1, i2, i3);
-}
-
-void addTriangle(int32_t i1, int32_t i2, int32_t i3) {
-    if (!usableVertex(i1) || !usableVertex(i2) || !usableVertex(i3)) return;
+namespace {
+// Queues a triangle of usable pool indices with its topmost vertex first,
+// keyed by its mean depth.
+void queueTriangle(int32_t i1, int32_t i2, int32_t i3) {
     const ProjectedVertex& v1 = vertexPool[i1];
     const ProjectedVertex& v2 = vertexPool[i2];
     const ProjectedVertex& v3 = vertexPool[i3];
@@ -154,27 +137,86 @@ void addTriangle(int32_t i1, int32_t i2, int32_t i3) {
     }
 }
 
+// Clockwise on the screen (y down) faces the viewer; degenerate is dropped.
+bool facesViewer(const ProjectedVertex& v1, const ProjectedVertex& v2, const ProjectedVertex& v3) {
+    float cross = (v3.sy - v1.sy) * (v2.sx - v1.sx) - (v2.sy - v1.sy) * (v3.sx - v1.sx);
+    return cross > 0.0f;
+}
+}  // namespace
+
+void submitTriangle(const uint16_t tri[3]) {
+    if (batchBase < 0 || batchBase >= ADDRESSABLE_VERTICES) return;
+    int32_t i1 = batchBase + tri[0], i2 = batchBase + tri[1], i3 = batchBase + tri[2];
+    if (!usableVertex(i1) || !usableVertex(i2) || !usableVertex(i3)) return;
+    const ProjectedVertex& v1 = vertexPool[i1];
+    const ProjectedVertex& v2 = vertexPool[i2];
+    const ProjectedVertex& v3 = vertexPool[i3];
+    if (v1.depth < 1 || v2.depth < 1 || v3.depth < 1) return;
+    float w = static_cast<float>(frameBuffer.width);
+    float h = static_cast<float>(frameBuffer.height);
+    if (v1.sx < 0.0f && v2.sx < 0.0f && v3.sx < 0.0f) return;
+    if (v1.sx >= w && v2.sx >= w && v3.sx >= w) return;
+    if (v1.sy < 0.0f && v2.sy < 0.0f && v3.sy < 0.0f) return;
+    if (v1.sy >= h && v2.sy >= h && v3.sy >= h) return;
+    if (!facesViewer(v1, v2, v3)) return;
+    queueTriangle(i1, i2, i3);
+}
+
+void submitCodedTriangle(int32_t i1, int32_t i2, int32_t i3, uint32_t code1, uint32_t code2, uint32_t code3) {
+    if (!usableVertex(i1) || !usableVertex(i2) || !usableVertex(i3)) return;
+    if (((code1 | code2 | code3) & OUT_NEAR) != 0 || (code1 & code2 & code3) != 0) return;
+    if (!facesViewer(vertexPool[i1], vertexPool[i2], vertexPool[i3])) return;
+    queueTriangle(i1, i2, i3);
+}
+
+void addTriangle(int32_t i1, int32_t i2, int32_t i3) {
+    if (!usableVertex(i1) || !usableVertex(i2) || !usableVertex(i3)) return;
+    queueTriangle(i1, i2, i3);
+}
+
+namespace {
+// The items in the order of the bucket lists, nearest bucket first and the
+// last pushed first within a bucket, found by counting the items of each
+// bucket instead of following the links: the items' addresses are then
+// known ahead and their reads overlap.
+uint16_t walkOrder[ITEM_POOL_SIZE];
+int32_t bucketEnds[DEPTH_BUCKETS];
+
+int32_t orderItems() {
+    const int32_t count = itemCount < 1 ? 0 : itemCount > ITEM_POOL_SIZE ? ITEM_POOL_SIZE : itemCount;
+    std::memset(bucketEnds, 0, sizeof bucketEnds);
+    for (int32_t i = 1; i < count; i++) bucketEnds[drawItems[i].key]++;
+    int32_t end = 0;
+    for (int32_t& e : bucketEnds) {
+        end += e;
+        e = end;
+    }
+    // Placed from the end of each bucket's range, first pushed last.
+    for (int32_t i = 1; i < count; i++) walkOrder[--bucketEnds[drawItems[i].key]] = static_cast<uint16_t>(i);
+    return end;
+}
+}  // namespace
+
 void renderDrawList() {
     if (!frameDrawable()) return;
-    for (int32_t key = 0; key < DEPTH_BUCKETS; key++) {
+    const int32_t count = orderItems();
+    for (int32_t k = 0; k < count; k++) {
         // Nearest first: the first writer of a pixel is the one that stays.
-        for (uint32_t i = bucketHeads[key]; i != 0 && i < ITEM_POOL_SIZE; i = drawItems[i].next) {
-            const DrawItem& item = drawItems[i];
-            if (item.a >= 0) {
-                if (item.texture == nullptr && item.shade == 0) continue;
-                currentShade = item.shade;
-                currentTexture = item.texture;
-                const ProjectedVertex& v1 = vertexPool[item.a];
-                const ProjectedVertex& v2 = vertexPool[item.b];
-                const ProjectedVertex& v3 = vertexPool[item.c];
-                setCurrentTriangle(v1, v2, v3);
-                if (item.group != 0 && item.group < itemGroupCount && groupHidden(itemGroups[item.group])) continue;
-                fillTriangle(v1, v2, v3);
-            } else if (item.a == ITEM_LINE) {
-                drawLine(vertexPool[item.b], vertexPool[item.c], item.shade);
-            } else if (item.a == ITEM_POINT) {
-                drawPoint(vertexPool[item.b], item.shade);
-            }
+        const DrawItem& item = drawItems[walkOrder[k]];
+        if (item.a >= 0) {
+            if (item.texture == nullptr && item.shade == 0) continue;
+            currentShade = item.shade;
+            currentTexture = item.texture;
+            const ProjectedVertex& v1 = vertexPool[item.a];
+            const ProjectedVertex& v2 = vertexPool[item.b];
+            const ProjectedVertex& v3 = vertexPool[item.c];
+            setCurrentTriangle(v1, v2, v3);
+            if (item.group != 0 && item.group < itemGroupCount && groupHidden(itemGroups[item.group])) continue;
+            fillTriangle(v1, v2, v3);
+        } else if (item.a == ITEM_LINE) {
+            drawLine(vertexPool[item.b], vertexPool[item.c], item.shade);
+        } else if (item.a == ITEM_POINT) {
+            drawPoint(vertexPool[item.b], item.shade);
         }
     }
 }

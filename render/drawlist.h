@@ -2,6 +2,8 @@
 #pragma once
 #include <cstdint>
 
+#include "render/camera.h"
+
 constexpr int32_t DEPTH_BUCKETS = 4096;
 constexpr int32_t ITEM_POOL_SIZE = 32768;  // item 0 is never used
 constexpr int16_t ITEM_LINE = -2;
@@ -14,6 +16,7 @@ struct DrawItem {
     const uint8_t* texture;
     int32_t shade;
     uint16_t group;  // 0, or the item group the triangle belongs to
+    uint16_t key;    // the depth bucket it was pushed onto
 };
 
 // Triangles of one object can be queued as an item group: the screen box of
@@ -40,6 +43,18 @@ void clearDrawList();
 // triangle using a vertex at or past vertexCount or ADDRESSABLE_VERTICES is
 // refused, as is every new item once the pool holds ITEM_POOL_SIZE - 1.
 void submitTriangle(const uint16_t tri[3]);
+// Where a projected vertex lies against the frame: left of it, right of it,
+// above, below, and nearer than depth 1. A triangle whose vertices share a
+// side is off screen; one with a vertex too near is dropped.
+constexpr uint32_t OUT_LEFT = 1, OUT_RIGHT = 2, OUT_ABOVE = 4, OUT_BELOW = 8, OUT_NEAR = 16;
+inline uint32_t vertexOutcode(const ProjectedVertex& v, float width, float height) {
+    return (v.sx < 0.0f ? OUT_LEFT : 0u) | (v.sx >= width ? OUT_RIGHT : 0u) | (v.sy < 0.0f ? OUT_ABOVE : 0u) |
+           (v.sy >= height ? OUT_BELOW : 0u) | (v.depth < 1 ? OUT_NEAR : 0u);
+}
+// submitTriangle for absolute pool indices whose vertices' outcodes, taken at
+// the frame's width and height, are given: the same tests, the same item. Meshes
+// that share vertices between many triangles test each vertex once this way.
+void submitCodedTriangle(int32_t i1, int32_t i2, int32_t i3, uint32_t code1, uint32_t code2, uint32_t code3);
 // Queues a triangle of absolute pool indices with its topmost vertex first,
 // keyed by its mean depth; no visibility test.
 void addTriangle(int32_t i1, int32_t i2, int32_t i3);

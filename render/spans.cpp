@@ -128,8 +128,19 @@ void texelsSse2(uint8_t* dst, int32_t count, const uint8_t* texture, uint32_t u,
         u4 = _mm_add_epi32(u4, uStep);
         v4 = _mm_add_epi32(v4, vStep);
     }
-    const uint32_t done = static_cast<uint32_t>(i);
-    fillShortSpanTextured(dst + i, count - i, texture, u + done * du, v + done * dv, du, dv);
+    if (i < count) {
+        // The last eight pixels again from their own start: the ones already
+        // written get the same texels, and no pixel-by-pixel tail is left.
+        const uint32_t last = static_cast<uint32_t>(count - 8);
+        const uint32_t ul = u + last * du, vl = v + last * dv;
+        u0 = _mm_set_epi32(static_cast<int32_t>(ul + 3 * du), static_cast<int32_t>(ul + 2 * du),
+                           static_cast<int32_t>(ul + du), static_cast<int32_t>(ul));
+        v0 = _mm_set_epi32(static_cast<int32_t>(vl + 3 * dv), static_cast<int32_t>(vl + 2 * dv),
+                           static_cast<int32_t>(vl + dv), static_cast<int32_t>(vl));
+        storeFourTexels(dst + last, texture, u0, v0);
+        storeFourTexels(dst + last + 4, texture, _mm_add_epi32(u0, _mm_set1_epi32(static_cast<int32_t>(4 * du))),
+                        _mm_add_epi32(v0, _mm_set1_epi32(static_cast<int32_t>(4 * dv))));
+    }
 }
 #endif
 }  // namespace

@@ -23,21 +23,41 @@ const uint8_t* textureOf(uint8_t value) {
     return textures[slot];
 }
 
+// The bucket item number item was pushed onto; -1 when there is none.
+int32_t bucketOf(int32_t item) {
+    for (int32_t key = 0; key < DEPTH_BUCKETS; key++) {
+        if (bucketHeads[key] == item) return key;
+    }
+    return -1;
+}
+
 // Submits three fresh vertices as one batch; returns the bucket it went to
-// (-1 when not queued).
+// (-1 when not queued). The same triangle is then taken back and submitted
+// again with its vertices' outcodes, which must queue the same item.
 int32_t submit(float x1, float y1, int16_t d1, float x2, float y2, int16_t d2, float x3, float y3, int16_t d3) {
     batchBase = vertexCount;
     addVertex(x1, y1, d1);
     addVertex(x2, y2, d2);
     addVertex(x3, y3, d3);
-    int32_t before = itemCount;
+    const int32_t before = itemCount;
     const uint16_t tri[3] = {0, 1, 2};
     submitTriangle(tri);
-    if (itemCount == before) return -1;
-    for (int32_t key = 0; key < DEPTH_BUCKETS; key++) {
-        if (bucketHeads[key] == before) return key;
-    }
-    return -2;
+    const bool queued = itemCount > before;
+    const int32_t key = queued ? bucketOf(before) : -1;
+    const DrawItem plain = drawItems[before];
+    if (queued && key >= 0) bucketHeads[key] = plain.next;
+    itemCount = before;
+    const float w = static_cast<float>(frameBuffer.width), h = static_cast<float>(frameBuffer.height);
+    uint32_t codes[3];
+    for (int32_t i = 0; i < 3; i++) codes[i] = vertexOutcode(vertexPool[batchBase + i], w, h);
+    submitCodedTriangle(batchBase, batchBase + 1, batchBase + 2, codes[0], codes[1], codes[2]);
+    EXPECT_EQ(itemCount > before, queued) << "the two paths disagree";
+    if (!queued) return -1;
+    EXPECT_EQ(bucketOf(before), key);
+    const DrawItem& coded = drawItems[before];
+    EXPECT_TRUE(coded.a == plain.a && coded.b == plain.b && coded.c == plain.c && coded.next == plain.next &&
+                coded.texture == plain.texture && coded.shade == plain.shade && coded.key == plain.key);
+    return key < 0 ? -2 : key;
 }
 
 TEST_F(DrawListTest, bucketKeyIsTheMeanDepth) {
