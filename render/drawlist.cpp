@@ -36,10 +36,11 @@ int32_t itemGroupCount = 1;
 // fillTriangle takes a coordinate that is not a number as 0: so does the box.
 void extendGroup(ItemGroup& g, const ProjectedVertex& v) {
     const float x = v.sx == v.sx ? v.sx : 0.0f, y = v.sy == v.sy ? v.sy : 0.0f;
-    if (x < g.left) g.left = x;
-    if (x > g.right) g.right = x;
-    if (y < g.top) g.top = y;
-    if (y > g.bottom) g.bottom = y;
+    // Selections rather than branches: a mesh's vertices come in no order.
+    g.left = x < g.left ? x : g.left;
+    g.right = x > g.right ? x : g.right;
+    g.top = y < g.top ? y : g.top;
+    g.bottom = y > g.bottom ? y : g.bottom;
 }
 
 // A coordinate truncated toward zero, as fillTriangle takes vertices, and held
@@ -118,14 +119,13 @@ void queueTriangle(int32_t i1, int32_t i2, int32_t i3) {
     int32_t key = static_cast<int32_t>(static_cast<float>(sum) * 0.33333334f);
     if (key < 1 || key > DEPTH_BUCKETS - 1) return;
     if (currentShade == SHADOW_SHADE) key = DEPTH_BUCKETS - 1;
-    // Keep the winding, starting at the topmost vertex (ties to the earlier).
-    int32_t a = i1, b = i2, c = i3;
-    if (v1.sy <= v2.sy && v1.sy <= v3.sy) {
-    } else if (v2.sy <= v3.sy) {
-        a = i2, b = i3, c = i1;
-    } else {
-        a = i3, b = i1, c = i2;
-    }
+    // Keep the winding, starting at the topmost vertex (ties to the earlier);
+    // chosen by selection, as which vertex is topmost follows no pattern.
+    const bool firstTop = (v1.sy <= v2.sy) & (v1.sy <= v3.sy);
+    const bool secondTop = !firstTop & (v2.sy <= v3.sy);
+    const int32_t a = firstTop ? i1 : secondTop ? i2 : i3;
+    const int32_t b = firstTop ? i2 : secondTop ? i3 : i1;
+    const int32_t c = firstTop ? i3 : secondTop ? i1 : i2;
     if (!pushItem(key, static_cast<int16_t>(a), static_cast<int16_t>(b), static_cast<int16_t>(c), currentTexture,
                   currentShade)) {
         return;
@@ -163,7 +163,12 @@ void submitTriangle(const uint16_t tri[3]) {
 }
 
 void submitCodedTriangle(int32_t i1, int32_t i2, int32_t i3, uint32_t code1, uint32_t code2, uint32_t code3) {
-    if (!usableVertex(i1) || !usableVertex(i2) || !usableVertex(i3)) return;
+    // usableVertex for all three: below both limits, and not negative.
+    const int32_t inUse = vertexCount < 0 ? 0 : vertexCount < ADDRESSABLE_VERTICES ? vertexCount : ADDRESSABLE_VERTICES;
+    const uint32_t limit = static_cast<uint32_t>(inUse);
+    if (static_cast<uint32_t>(i1) >= limit || static_cast<uint32_t>(i2) >= limit || static_cast<uint32_t>(i3) >= limit) {
+        return;
+    }
     if (((code1 | code2 | code3) & OUT_NEAR) != 0 || (code1 & code2 & code3) != 0) return;
     if (!facesViewer(vertexPool[i1], vertexPool[i2], vertexPool[i3])) return;
     queueTriangle(i1, i2, i3);

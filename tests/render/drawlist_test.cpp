@@ -211,6 +211,19 @@ TEST_F(DrawListTest, trianglesOutsideThePoolOrTheAddressableVerticesAreRefused) 
     addTriangle(ADDRESSABLE_VERTICES - 1, ADDRESSABLE_VERTICES, ADDRESSABLE_VERTICES + 1);
     addTriangle(-1, 0, 1);
     EXPECT_EQ(itemCount, 1);
+
+    // The same refusals when the vertices' outcodes come with the indices,
+    // and none at all while the pool counts no vertex.
+    submitCodedTriangle(ADDRESSABLE_VERTICES - 1, ADDRESSABLE_VERTICES, ADDRESSABLE_VERTICES + 1, 0, 0, 0);
+    submitCodedTriangle(-1, 0, 1, 0, 0, 0);
+    vertexCount = 3;
+    submitCodedTriangle(0, 1, 3, 0, 0, 0);
+    vertexCount = -5;
+    submitCodedTriangle(0, 1, 2, 0, 0, 0);
+    EXPECT_EQ(itemCount, 1);
+    vertexCount = 3;
+    submitCodedTriangle(0, 1, 2, 0, 0, 0);
+    EXPECT_EQ(itemCount, 2);
 }
 }  // namespace
 
