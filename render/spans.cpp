@@ -74,7 +74,7 @@ void setupGradients() {
 
 void fillTriangleSpan(uint8_t* row, int32_t x0, int32_t x1, int32_t y) {
     int32_t u, v;
-    triangleSpanStart(x0, y, u, v);
+    triangleSpanStart(gradients, x0, y, u, v);
     fillSpanTextured(row + x0, x1 - x0, u, v, gradients.dudxStep, gradients.dvdxStep);
 }
 
@@ -146,8 +146,13 @@ void texelsSse2(uint8_t* dst, int32_t count, const uint8_t* texture, uint32_t u,
 }  // namespace
 
 void fillSpanTextured(uint8_t* dst, int32_t count, int32_t u, int32_t v, int32_t du, int32_t dv) {
-    const uint8_t* texture = currentTexture;
-    if (texture == nullptr || count <= 0) return;
+    if (currentTexture == nullptr) return;
+    fillSpanTexturedFrom(currentTexture, dst, count, u, v, du, dv);
+}
+
+void fillSpanTexturedFrom(const uint8_t* texture, uint8_t* dst, int32_t count, int32_t u, int32_t v, int32_t du,
+                          int32_t dv) {
+    if (count <= 0) return;
     const uint32_t uu = static_cast<uint32_t>(u), vv = static_cast<uint32_t>(v);
     const uint32_t ud = static_cast<uint32_t>(du), vd = static_cast<uint32_t>(dv);
 #if ZOR_TEXELS_SSE2

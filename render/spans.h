@@ -33,10 +33,9 @@ void setCurrentTriangle(const ProjectedVertex& v1, const ProjectedVertex& v2, co
 // Computes the gradients of the current triangle and sets gradientsReady.
 // Called on the first row with a free pixel, so hidden triangles never pay.
 void setupGradients();
-// The 8.24 texture coordinates of pixel (x, y) of the current triangle, whose
-// gradients are ready: where its span starting at x begins.
-inline void triangleSpanStart(int32_t x, int32_t y, int32_t& u, int32_t& v) {
-    const TriangleGradients& g = gradients;
+// The 8.24 texture coordinates of pixel (x, y) of a triangle with gradients
+// g: where its span starting at x begins.
+inline void triangleSpanStart(const TriangleGradients& g, int32_t x, int32_t y, int32_t& u, int32_t& v) {
     const float fx = static_cast<float>(x), fy = static_cast<float>(y);
     u = truncLow32(g.dudx * fx + g.dudy * fy + g.uBase);
     v = truncLow32(g.dvdx * fx + g.dvdy * fy + g.vBase);
@@ -51,6 +50,9 @@ void queueShadeBand(uint8_t* row, int32_t x0, int32_t x1);
 // count texels of currentTexture into dst: texel (bits 24..31 of v, bits 24..31
 // of u) per pixel, then u += du and v += dv with 32-bit wrapping.
 void fillSpanTextured(uint8_t* dst, int32_t count, int32_t u, int32_t v, int32_t du, int32_t dv);
+// The same with the texture given, not null.
+void fillSpanTexturedFrom(const uint8_t* texture, uint8_t* dst, int32_t count, int32_t u, int32_t v, int32_t du,
+                          int32_t dv);
 // The same texels one pixel at a time, for spans too short for the vector
 // loop to pay; texture is not null.
 inline void fillShortSpanTextured(uint8_t* dst, int32_t count, const uint8_t* texture, uint32_t u, uint32_t v,

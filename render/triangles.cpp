@@ -47,85 +47,132 @@ constexpr int32_t SHORT_SPAN = 8;
 
 enum RowKind { ROW_TEXTURED, ROW_SHADED, ROW_SHADE_BAND };
 
+// What the rows of one triangle read, kept in locals: a pixel store may alias
+// any global, so globals read in the row loop would be read again after every
+// store. The gradients are copied in once the first free run asks for them.
+struct TriangleRows {
+    const uint8_t* texture;
+    int32_t shade;
+    int32_t width, pitch, maskWords, height;
+    bool ready;
+    TriangleGradients g;
+};
+
+TriangleRows startRows() {
+    TriangleRows r;
+    r.texture = currentTexture;
+    r.shade = currentShade;
+    r.width = frameBuffer.width;
+    r.pitch = frameBuffer.pitch;
+    r.maskWords = frameBuffer.width >> 5;
+    r.height = frameBuffer.height;
+    r.ready = false;
+    r.g = TriangleGradients{};
+    return r;
+}
+
 // Pixels [x0, x1) of row y textured, and shaded for ROW_SHADED: what
 // fillTriangleSpan and fillTriangleSpanShaded do, with short spans inline.
 template <RowKind kind>
-inline void drawRun(uint8_t* row, int32_t x0, int32_t x1, int32_t y) {
-    if (!gradientsReady) setupGradients();
+inline void drawRun(TriangleRows& r, uint8_t* row, int32_t x0, int32_t x1, int32_t y) {
+    if (!r.ready) {
+        if (!gradientsReady) setupGradients();
+        r.g = gradients;
+        r.ready = true;
+    }
     int32_t u, v;
-    triangleSpanStart(x0, y, u, v);
+    triangleSpanStart(r.g, x0, y, u, v);
     const int32_t count = x1 - x0;
     if (count < SHORT_SPAN) {
-        fillShortSpanTextured(row + x0, count, currentTexture, static_cast<uint32_t>(u), static_cast<uint32_t>(v),
-                              static_cast<uint32_t>(gradients.dudxStep), static_cast<uint32_t>(gradients.dvdxStep));
+        fillShortSpanTextured(row + x0, count, r.texture, static_cast<uint32_t>(u), static_cast<uint32_t>(v),
+                              static_cast<uint32_t>(r.g.dudxStep), static_cast<uint32_t>(r.g.dvdxStep));
     } else {
-        fillSpanTextured(row + x0, count, u, v, gradients.dudxStep, gradients.dvdxStep);
+        fillSpanTexturedFrom(r.texture, row + x0, count, u, v, r.g.dudxStep, r.g.dvdxStep);
     }
-    if constexpr (kind == ROW_SHADED) addToBytes(row + x0, count, currentShade);
+    if constexpr (kind == ROW_SHADED) addToBytes(row + x0, count, r.shade);
+}
+
+// The free runs among bits (the span's bits of word w of the mask), each
+// drawn once it is known to end; runStart carries a run still open at the
+// end of the word into the next one.
+template <RowKind kind>
+inline void drawWordRuns(TriangleRows& r, uint8_t* pixels, uint32_t bits, int32_t w, int32_t& runStart, int32_t y) {
+    const int32_t base = w << 5;
+    if (runStart >= 0 && (bits & 1u) == 0) {
+        drawRun<kind>(r, pixels, runStart, base, y);
+        runStart = -1;
+    }
+    while (bits != 0) {
+        const int32_t first = __builtin_ctz(bits);
+        if (runStart < 0) runStart = base + first;
+        const uint32_t drawnAfter = ~bits & (0xFFFFFFFFu << first);
+        if (drawnAfter == 0) return;  // free to the word's end: the run goes on
+        const int32_t end = __builtin_ctz(drawnAfter);
+        drawRun<kind>(r, pixels, runStart, base + end, y);
+        runStart = -1;
+        bits &= 0xFFFFFFFFu << end;
+    }
 }
 
 // fillRowTextured or fillRowShaded on a span already inside the row: the mask
-// read and cleared a word at a time, and each free run drawn once it is known
-// to end, so the runs, texels and mask come out as theirs.
+// read and cleared a word at a time, so the runs, texels and mask come out as
+// theirs. A span within one word, the common case, is tested whole first.
 template <RowKind kind>
-inline void fillRowRuns(uint8_t* pixels, uint32_t* mask, int32_t xl, int32_t xr, int32_t y) {
+inline void fillRowRuns(TriangleRows& r, uint8_t* pixels, uint32_t* mask, int32_t xl, int32_t xr, int32_t y) {
     if (xl >= xr) return;
     const int32_t wFirst = xl >> 5, wLast = (xr - 1) >> 5;
-    int32_t runStart = -1;  // a free run still open at the end of the last word
-    for (int32_t w = wFirst; w <= wLast; w++) {
-        uint32_t inSpan = 0xFFFFFFFFu;
-        if (w == wFirst) inSpan <<= xl & 31;
-        if (w == wLast) inSpan &= 0xFFFFFFFFu >> (31 - ((xr - 1) & 31));
-        uint32_t bits = mask[w] & inSpan;
-        mask[w] &= ~inSpan;
-        const int32_t base = w << 5;
-        if (runStart >= 0 && (bits & 1u) == 0) {
-            drawRun<kind>(pixels, runStart, base, y);
-            runStart = -1;
+    const uint32_t head = 0xFFFFFFFFu << (xl & 31), tail = 0xFFFFFFFFu >> (31 - ((xr - 1) & 31));
+    int32_t runStart = -1;
+    if (wFirst == wLast) {
+        const uint32_t inSpan = head & tail;
+        const uint32_t bits = mask[wFirst] & inSpan;
+        mask[wFirst] &= ~inSpan;
+        if (bits == inSpan) {
+            drawRun<kind>(r, pixels, xl, xr, y);
+        } else if (bits != 0) {
+            drawWordRuns<kind>(r, pixels, bits, wFirst, runStart, y);
+            if (runStart >= 0) drawRun<kind>(r, pixels, runStart, xr, y);
         }
-        while (bits != 0) {
-            const int32_t first = __builtin_ctz(bits);
-            if (runStart < 0) runStart = base + first;
-            const uint32_t drawnAfter = ~bits & (0xFFFFFFFFu << first);
-            if (drawnAfter == 0) break;  // free to the word's end: the run goes on
-            const int32_t end = __builtin_ctz(drawnAfter);
-            drawRun<kind>(pixels, runStart, base + end, y);
-            runStart = -1;
-            bits &= 0xFFFFFFFFu << end;
-        }
+        return;
     }
-    if (runStart >= 0) drawRun<kind>(pixels, runStart, xr, y);
+    for (int32_t w = wFirst; w <= wLast; w++) {
+        const uint32_t inSpan = (w == wFirst ? head : 0xFFFFFFFFu) & (w == wLast ? tail : 0xFFFFFFFFu);
+        const uint32_t bits = mask[w] & inSpan;
+        mask[w] &= ~inSpan;
+        drawWordRuns<kind>(r, pixels, bits, w, runStart, y);
+    }
+    if (runStart >= 0) drawRun<kind>(r, pixels, runStart, xr, y);
 }
 
 template <RowKind kind>
-inline void fillRowOfKind(uint8_t* pixels, uint32_t* mask, int32_t xl, int32_t xr, int32_t y) {
+inline void fillRowOfKind(TriangleRows& r, uint8_t* pixels, uint32_t* mask, int32_t xl, int32_t xr, int32_t y) {
     if constexpr (kind == ROW_SHADE_BAND) {
         queueRowShade(pixels, mask, xl, xr, y);
     } else {
-        fillRowRuns<kind>(pixels, mask, xl, xr, y);
+        fillRowRuns<kind>(r, pixels, mask, xl, xr, y);
     }
 }
 
 // walkRows for one kind of triangle with 32-bit edges held in registers.
 template <RowKind kind>
-inline void walkRowsNarrow(int32_t yStart, int32_t yEnd, int32_t& left, int32_t& right, int32_t leftStep,
-                           int32_t rightStep) {
-    if (yEnd > frameBuffer.height) yEnd = frameBuffer.height;
+inline void walkRowsNarrow(TriangleRows& r, int32_t yStart, int32_t yEnd, int32_t& left, int32_t& right,
+                           int32_t leftStep, int32_t rightStep) {
+    if (yEnd > r.height) yEnd = r.height;
     const int32_t top = yEnd < 0 ? yEnd : 0;
     if (yStart < top) {
         left += leftStep * (top - yStart);
         right += rightStep * (top - yStart);
         yStart = top;
     }
-    const int32_t width = frameBuffer.width, maskWords = width >> 5;
-    uint8_t* pixels = frameBuffer.pixels + static_cast<int64_t>(yStart) * frameBuffer.pitch;
+    const int32_t width = r.width, maskWords = r.maskWords, pitch = r.pitch;
+    uint8_t* pixels = frameBuffer.pixels + static_cast<int64_t>(yStart) * pitch;
     uint32_t* mask = coverageMask + yStart * maskWords;
     for (int32_t y = yStart; y < yEnd; y++) {
         int32_t xl = left >> 12, xr = right >> 12;
         xl = xl < 0 ? 0 : xl > width ? width : xl;
         xr = xr < 0 ? 0 : xr > width ? width : xr;
-        fillRowOfKind<kind>(pixels, mask, xl, xr, y);
-        pixels += frameBuffer.pitch;
+        fillRowOfKind<kind>(r, pixels, mask, xl, xr, y);
+        pixels += pitch;
         mask += maskWords;
         left += leftStep;
         right += rightStep;
@@ -135,27 +182,28 @@ inline void walkRowsNarrow(int32_t yStart, int32_t yEnd, int32_t& left, int32_t&
 // fillTriangle's two halves with 32-bit edges: the same rows, spans and steps.
 template <RowKind kind>
 void fillTriangleNarrow(int32_t y1, int32_t y2, int32_t y3, int32_t x1, int32_t x2, int32_t x3, bool bottomIsV3) {
+    TriangleRows rows = startRows();
     int32_t left, right;
     if (bottomIsV3) {
         left = x1;
         const int32_t leftStep = (x3 - x1) / (y3 - y1);
         if (y2 - y1 > 0) {
             right = x1;
-            walkRowsNarrow<kind>(y1, y2, left, right, leftStep, (x2 - x1) / (y2 - y1));
+            walkRowsNarrow<kind>(rows, y1, y2, left, right, leftStep, (x2 - x1) / (y2 - y1));
         }
         if (y3 - y2 <= 0) return;
         right = x2;
-        walkRowsNarrow<kind>(y2, y3, left, right, leftStep, (x3 - x2) / (y3 - y2));
+        walkRowsNarrow<kind>(rows, y2, y3, left, right, leftStep, (x3 - x2) / (y3 - y2));
     } else {
         right = x1;
         const int32_t rightStep = (x2 - x1) / (y2 - y1);
         if (y3 - y1 > 0) {
             left = x1;
-            walkRowsNarrow<kind>(y1, y3, left, right, (x3 - x1) / (y3 - y1), rightStep);
+            walkRowsNarrow<kind>(rows, y1, y3, left, right, (x3 - x1) / (y3 - y1), rightStep);
         }
         if (y2 - y3 <= 0) return;
         left = x3;
-        walkRowsNarrow<kind>(y3, y2, left, right, (x2 - x3) / (y2 - y3), rightStep);
+        walkRowsNarrow<kind>(rows, y3, y2, left, right, (x2 - x3) / (y2 - y3), rightStep);
     }
 }
 
