@@ -187,6 +187,13 @@ namespace {
 uint16_t walkOrder[ITEM_POOL_SIZE];
 int32_t bucketEnds[DEPTH_BUCKETS];
 
+// A triangle item's texture, shade and vertices as the current triangle.
+void makeCurrent(const DrawItem& item) {
+    currentShade = item.shade;
+    currentTexture = item.texture;
+    setCurrentTriangle(vertexPool[item.a], vertexPool[item.b], vertexPool[item.c]);
+}
+
 int32_t orderItems() {
     const int32_t count = itemCount < 1 ? 0 : itemCount > ITEM_POOL_SIZE ? ITEM_POOL_SIZE : itemCount;
     std::memset(bucketEnds, 0, sizeof bucketEnds);
@@ -205,23 +212,27 @@ int32_t orderItems() {
 void renderDrawList() {
     if (!frameDrawable()) return;
     const int32_t count = orderItems();
+    // A triangle of a hidden group is passed over without being made current;
+    // only the last one's state would outlast the walk.
+    const DrawItem* passedOver = nullptr;
     for (int32_t k = 0; k < count; k++) {
         // Nearest first: the first writer of a pixel is the one that stays.
         const DrawItem& item = drawItems[walkOrder[k]];
         if (item.a >= 0) {
             if (item.texture == nullptr && item.shade == 0) continue;
-            currentShade = item.shade;
-            currentTexture = item.texture;
-            const ProjectedVertex& v1 = vertexPool[item.a];
-            const ProjectedVertex& v2 = vertexPool[item.b];
-            const ProjectedVertex& v3 = vertexPool[item.c];
-            setCurrentTriangle(v1, v2, v3);
-            if (item.group != 0 && item.group < itemGroupCount && groupHidden(itemGroups[item.group])) continue;
-            fillTriangle(v1, v2, v3);
+            if (item.group != 0 && item.group < itemGroupCount && groupHidden(itemGroups[item.group])) {
+                passedOver = &item;
+                continue;
+            }
+            passedOver = nullptr;
+            makeCurrent(item);
+            fillTriangle(vertexPool[item.a], vertexPool[item.b], vertexPool[item.c]);
         } else if (item.a == ITEM_LINE) {
             drawLine(vertexPool[item.b], vertexPool[item.c], item.shade);
         } else if (item.a == ITEM_POINT) {
             drawPoint(vertexPool[item.b], item.shade);
         }
     }
+    // The submission state is left as if every triangle had been made current.
+    if (passedOver != nullptr) makeCurrent(*passedOver);
 }
