@@ -59,9 +59,11 @@ void walkRows(int32_t yStart, int32_t yEnd, EdgePair& edges);
 
 // Row routines: frame-buffer row, mask row, span [xl, xr) before clipping,
 // and the row number y.
-// Textures the free pixels of the span and marks the span drawn.
+// Textures the free pixels of the span and marks the span drawn; currentTexture
+// is not null.
 void fillRowTextured(uint8_t* pixels, uint32_t* mask, int32_t xl, int32_t xr, int32_t y);
-// Textures and shades the free pixels of the span and marks it drawn.
+// Textures and shades the free pixels of the span and marks it drawn;
+// currentTexture is not null.
 void fillRowShaded(uint8_t* pixels, uint32_t* mask, int32_t xl, int32_t xr, int32_t y);
 // Queues the free pixels of the span as shade bands; the mask is not changed.
 void queueRowShade(uint8_t* pixels, uint32_t* mask, int32_t xl, int32_t xr, int32_t y);

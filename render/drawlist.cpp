@@ -87,7 +87,12 @@ void clearDrawList() {
     vertexCount = 0;
 }
 
-bool usableVertex(int32_t i) { return i >= 0 && i < ADDRESSABLE_VERTICES && i < vertexCount; }
+bool usableVertex(int32_t i) {
+    // Not negative, and below both ADDRESSABLE_VERTICES and vertexCount: one
+    // unsigned comparison.
+    const int32_t inUse = vertexCount < 0 ? 0 : vertexCount < ADDRESSABLE_VERTICES ? vertexCount : ADDRESSABLE_VERTICES;
+    return static_cast<uint32_t>(i) < static_cast<uint32_t>(inUse);
+}
 
 bool pushItem(int32_t key, int16_t a, int16_t b, int16_t c, const uint8_t* texture, int32_t shade) {
     if (key < 0 || key >= DEPTH_BUCKETS) return false;
@@ -148,27 +153,14 @@ void submitTriangle(const uint16_t tri[3]) {
     if (batchBase < 0 || batchBase >= ADDRESSABLE_VERTICES) return;
     int32_t i1 = batchBase + tri[0], i2 = batchBase + tri[1], i3 = batchBase + tri[2];
     if (!usableVertex(i1) || !usableVertex(i2) || !usableVertex(i3)) return;
-    const ProjectedVertex& v1 = vertexPool[i1];
-    const ProjectedVertex& v2 = vertexPool[i2];
-    const ProjectedVertex& v3 = vertexPool[i3];
-    if (v1.depth < 1 || v2.depth < 1 || v3.depth < 1) return;
-    float w = static_cast<float>(frameBuffer.width);
-    float h = static_cast<float>(frameBuffer.height);
-    if (v1.sx < 0.0f && v2.sx < 0.0f && v3.sx < 0.0f) return;
-    if (v1.sx >= w && v2.sx >= w && v3.sx >= w) return;
-    if (v1.sy < 0.0f && v2.sy < 0.0f && v3.sy < 0.0f) return;
-    if (v1.sy >= h && v2.sy >= h && v3.sy >= h) return;
-    if (!facesViewer(v1, v2, v3)) return;
-    queueTriangle(i1, i2, i3);
+    const float w = static_cast<float>(frameBuffer.width), h = static_cast<float>(frameBuffer.height);
+    submitCodedTriangle(i1, i2, i3, vertexOutcode(vertexPool[i1], w, h), vertexOutcode(vertexPool[i2], w, h),
+                        vertexOutcode(vertexPool[i3], w, h));
 }
 
 void submitCodedTriangle(int32_t i1, int32_t i2, int32_t i3, uint32_t code1, uint32_t code2, uint32_t code3) {
-    // usableVertex for all three: below both limits, and not negative.
-    const int32_t inUse = vertexCount < 0 ? 0 : vertexCount < ADDRESSABLE_VERTICES ? vertexCount : ADDRESSABLE_VERTICES;
-    const uint32_t limit = static_cast<uint32_t>(inUse);
-    if (static_cast<uint32_t>(i1) >= limit || static_cast<uint32_t>(i2) >= limit || static_cast<uint32_t>(i3) >= limit) {
-        return;
-    }
+    if (!usableVertex(i1) || !usableVertex(i2) || !usableVertex(i3)) return;
+    // Near enough, not wholly beyond one side of the frame, and facing the viewer.
     if (((code1 | code2 | code3) & OUT_NEAR) != 0 || (code1 & code2 & code3) != 0) return;
     if (!facesViewer(vertexPool[i1], vertexPool[i2], vertexPool[i3])) return;
     queueTriangle(i1, i2, i3);

@@ -72,17 +72,6 @@ void setupGradients() {
     g.dvdxStep = truncLow32(g.dvdx);
 }
 
-void fillTriangleSpan(uint8_t* row, int32_t x0, int32_t x1, int32_t y) {
-    int32_t u, v;
-    triangleSpanStart(gradients, x0, y, u, v);
-    fillSpanTextured(row + x0, x1 - x0, u, v, gradients.dudxStep, gradients.dvdxStep);
-}
-
-void fillTriangleSpanShaded(uint8_t* row, int32_t x0, int32_t x1, int32_t y) {
-    fillTriangleSpan(row, x0, x1, y);
-    addToBytes(row + x0, x1 - x0, currentShade);
-}
-
 void queueShadeBand(uint8_t* row, int32_t x0, int32_t x1) {
     if (shadeBandCount < 0) shadeBandCount = 0;
     if (shadeBandCount >= SHADE_BAND_CAPACITY || x1 <= x0) return;

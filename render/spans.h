@@ -40,10 +40,6 @@ inline void triangleSpanStart(const TriangleGradients& g, int32_t x, int32_t y, 
     u = truncLow32(g.dudx * fx + g.dudy * fy + g.uBase);
     v = truncLow32(g.dvdx * fx + g.dvdy * fy + g.vBase);
 }
-// Textures pixels [x0, x1) of frame row y (row points at the row's first byte).
-void fillTriangleSpan(uint8_t* row, int32_t x0, int32_t x1, int32_t y);
-// The same, then adds currentShade to the span's bytes.
-void fillTriangleSpanShaded(uint8_t* row, int32_t x0, int32_t x1, int32_t y);
 // Queues [x0, x1) of row with currentShade; a full queue drops the band.
 void queueShadeBand(uint8_t* row, int32_t x0, int32_t x1);
 

@@ -71,8 +71,8 @@ TriangleRows startRows() {
     return r;
 }
 
-// Pixels [x0, x1) of row y textured, and shaded for ROW_SHADED: what
-// fillTriangleSpan and fillTriangleSpanShaded do, with short spans inline.
+// Pixels [x0, x1) of row y textured from the span's start, and shaded for
+// ROW_SHADED; short spans inline.
 template <RowKind kind>
 inline void drawRun(TriangleRows& r, uint8_t* row, int32_t x0, int32_t x1, int32_t y) {
     if (!r.ready) {
@@ -114,9 +114,9 @@ inline void drawWordRuns(TriangleRows& r, uint8_t* pixels, uint32_t bits, int32_
     }
 }
 
-// fillRowTextured or fillRowShaded on a span already inside the row: the mask
-// read and cleared a word at a time, so the runs, texels and mask come out as
-// theirs. A span within one word, the common case, is tested whole first.
+// The row routine of a textured or shaded triangle on a span already inside
+// the row: the mask read and cleared a word at a time, each free run drawn.
+// A span within one word, the common case, is tested whole first.
 template <RowKind kind>
 inline void fillRowRuns(TriangleRows& r, uint8_t* pixels, uint32_t* mask, int32_t xl, int32_t xr, int32_t y) {
     if (xl >= xr) return;
@@ -316,36 +316,14 @@ void walkRows(int32_t yStart, int32_t yEnd, EdgePair& edges) {
 
 void fillRowTextured(uint8_t* pixels, uint32_t* mask, int32_t xl, int32_t xr, int32_t y) {
     if (!clipSpan(xl, xr)) return;
-    int32_t t = testRange(mask, xl, xr);
-    if (t == -1) return;
-    if (!gradientsReady) setupGradients();
-    if (t == 1) {
-        fillTriangleSpan(pixels, xl, xr, y);
-    } else {
-        int32_t start = xl, runEnd = xl;
-        for (findRun(mask, start, xr, runEnd); start < xr; findRun(mask, start, xr, runEnd)) {
-            fillTriangleSpan(pixels, start, runEnd, y);
-            start = runEnd;
-        }
-    }
-    clearRange(mask, xl, xr);
+    TriangleRows rows = startRows();
+    fillRowRuns<ROW_TEXTURED>(rows, pixels, mask, xl, xr, y);
 }
 
 void fillRowShaded(uint8_t* pixels, uint32_t* mask, int32_t xl, int32_t xr, int32_t y) {
     if (!clipSpan(xl, xr)) return;
-    int32_t t = testRange(mask, xl, xr);
-    if (t == -1) return;
-    if (!gradientsReady) setupGradients();
-    if (t == 1) {
-        fillTriangleSpanShaded(pixels, xl, xr, y);
-    } else {
-        int32_t start = xl, runEnd = xl;
-        for (findRun(mask, start, xr, runEnd); start < xr; findRun(mask, start, xr, runEnd)) {
-            fillTriangleSpanShaded(pixels, start, runEnd, y);
-            start = runEnd;
-        }
-    }
-    clearRange(mask, xl, xr);
+    TriangleRows rows = startRows();
+    fillRowRuns<ROW_SHADED>(rows, pixels, mask, xl, xr, y);
 }
 
 void queueRowShade(uint8_t* pixels, uint32_t* mask, int32_t xl, int32_t xr, int32_t) {
