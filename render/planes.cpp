@@ -4,6 +4,7 @@
 #include "render/planes.h"
 
 #include <cstdint>
+#include <cstring>
 
 #include "render/camera.h"
 #include "render/coverage.h"
@@ -14,27 +15,54 @@
 #include "core/world.h"
 
 namespace {
+constexpr int32_t TEXELS = 65536;
+
+// A plane texture with u and v swapped (texel u * 256 + v), for the rows
+// that step along v more than along u: their texels then lie along the
+// copy's rows. Made again whenever the texture or its texels are not the
+// ones it was made from.
+struct TransposedTexture {
+    const uint8_t* source;
+    uint8_t original[TEXELS];
+    uint8_t texels[TEXELS];
+};
+
+TransposedTexture skyTransposed, groundTransposed;
+
+const uint8_t* transposedTexels(TransposedTexture& t, const uint8_t* texture) {
+    if (t.source != texture || std::memcmp(t.original, texture, TEXELS) != 0) {
+        std::memcpy(t.original, texture, TEXELS);
+        for (int32_t v = 0; v < 256; v++) {
+            for (int32_t u = 0; u < 256; u++) t.texels[u * 256 + v] = texture[v * 256 + u];
+        }
+        t.source = texture;
+    }
+    return t.texels;
+}
+
 struct PlaneParams {
     const uint8_t* texture;
-    float distance;      // d: the plane's height above or below the eye
-    float horizon;       // D = 1 / rH
-    float scaleFirst;    // s x r0: texels per unit on the first row, times 1/z
-    float scaleHorizon;  // s x rH
-    float rFirst;        // r0 = 1/z on the first row
-    float rHorizon;      // rH
-    float zScroll;       // q: shipTravelZ plus the clock drift
-    int32_t firstRow;    // screen row of the plane's first row
-    int32_t rowStep;     // +1 down (sky), -1 up (ground)
-    int32_t plainRows;   // textured rows at full brightness
-    int32_t fadeRows;    // textured rows darkened towards the horizon after them
-    int32_t solidRows;   // rows of colour 96 after those
+    TransposedTexture* transposed;  // where its copy with u and v swapped is kept
+    float distance;                 // d: the plane's height above or below the eye
+    float horizon;                  // D = 1 / rH
+    float scaleFirst;               // s x r0: texels per unit on the first row, times 1/z
+    float scaleHorizon;             // s x rH
+    float rFirst;                   // r0 = 1/z on the first row
+    float rHorizon;                 // rH
+    float zScroll;                  // q: shipTravelZ plus the clock drift
+    int32_t firstRow;               // screen row of the plane's first row
+    int32_t rowStep;                // +1 down (sky), -1 up (ground)
+    int32_t plainRows;              // textured rows at full brightness
+    int32_t fadeRows;               // textured rows darkened towards the horizon after them
+    int32_t solidRows;              // rows of colour 96 after those
 };
 
 constexpr int32_t SOLID_FILL = 0x60606060;  // colour 96 in every byte
 
 // Free runs of one row filled with the texel stepping of the row; shade is
 // added to every byte of the runs when not 0.
-void drawTexturedRow(int32_t y, int32_t uStart, int32_t vStart, int32_t du, int32_t dv, int32_t shade) {
+void drawTexturedRow(const uint8_t* texture, const uint8_t* transposed, int32_t y, int32_t uStart, int32_t vStart,
+                     int32_t du, int32_t dv, int32_t shade) {
     uint8_t* row = frameBuffer.pixels + y * frameBuffer.pitch;
     const uint32_t* mask = maskRow(y);
     const int32_t width = frameBuffer.width;
@@ -44,7 +72,7 @@ void drawTexturedRow(int32_t y, int32_t uStart, int32_t vStart, int32_t du, int3
             uint32_t p = static_cast<uint32_t>(pos);
             int32_t u = static_cast<int32_t>(static_cast<uint32_t>(uStart) + p * static_cast<uint32_t>(du));
             int32_t v = static_cast<int32_t>(static_cast<uint32_t>(vStart) + p * static_cast<uint32_t>(dv));
-            fillSpanTextured(row + pos, end - pos, u, v, du, dv);
+            fillPlaneSpan(texture, transposed, row + pos, end - pos, u, v, du, dv);
             if (shade != 0) addToBytes(row + pos, end - pos, shade);
         }
         pos = end;
@@ -79,6 +107,7 @@ void drawPlane(const PlaneParams& pp) {
     const float dAdx = (a1 - a0) / width, dBdx = (b1 - b0) / width;
     const float dAdy = (ah - a0) / rows, dBdy = (bh - b0) / rows, dRdy = (pp.rHorizon - pp.rFirst) / rows;
     float r = pp.rFirst, a = a0, b = b0;
+    const uint8_t* transposed = nullptr;  // made ready once a row asks for it
 
     currentTexture = pp.texture;
     int32_t y = pp.firstRow;
@@ -93,7 +122,11 @@ void drawPlane(const PlaneParams& pp) {
             shade = -static_cast<int32_t>(static_cast<uint32_t>(darken) * 0x01010101u);
             fade += fadeStep;
         }
-        drawTexturedRow(y, truncLow32(z * a), truncLow32(z * b), truncLow32(z * dAdx), truncLow32(z * dBdx), shade);
+        const int32_t du = truncLow32(z * dAdx), dv = truncLow32(z * dBdx);
+        if (transposed == nullptr && planeRowReadsTransposed(du, dv)) {
+            transposed = transposedTexels(*pp.transposed, pp.texture);
+        }
+        drawTexturedRow(pp.texture, transposed, y, truncLow32(z * a), truncLow32(z * b), du, dv, shade);
         a += dAdy;
         b += dBdy;
         r += dRdy;
@@ -117,6 +150,7 @@ void drawSky() {
     const int32_t hh = halfRows();
     PlaneParams pp;
     pp.texture = planeInputs.sky;
+    pp.transposed = &skyTransposed;
     pp.distance = 1024.0f;
     pp.horizon = 32768.0f;
     pp.scaleFirst = 1.0f / 8192.0f;
@@ -137,6 +171,7 @@ void drawGround() {
     const int32_t hh = halfRows();
     PlaneParams pp;
     pp.texture = planeInputs.ground;
+    pp.transposed = &groundTransposed;
     pp.distance = static_cast<float>(CAMERA_HEIGHT);
     pp.horizon = 16384.0f;
     pp.scaleFirst = 4.0f / 32.0f;

@@ -12,6 +12,7 @@
 #if defined(__SSE2__) && !defined(_WIN32)
 #define ZOR_TEXELS_SSE2 1
 #include <emmintrin.h>
+#include <immintrin.h>
 #else
 #define ZOR_TEXELS_SSE2 0
 #endif
@@ -131,6 +132,140 @@ void texelsSse2(uint8_t* dst, int32_t count, const uint8_t* texture, uint32_t u,
                         _mm_add_epi32(v0, _mm_set1_epi32(static_cast<int32_t>(4 * dv))));
     }
 }
+
+bool planeShuffleUsable() {
+    static const bool usable = __builtin_cpu_supports("avx2");
+    return usable;
+}
+
+// Planes are mostly magnified. Where u steps by less than a texel a pixel,
+// sixteen pixels lie within sixteen texels of a texture row; where v steps
+// by so little that they cross at most ROWS - 1 row boundaries, their texels
+// are picked out of ROWS 16-byte pieces of texture rows by byte shuffles
+// instead of a load a pixel. AVX2, checked at run time.
+constexpr int32_t PLANE_BLOCK = 16;
+
+// The byte shuffle index that broadcasts the first byte of a block of
+// pixels stepping up (byte 0) or down (byte 15).
+constexpr char firstByte(bool down) { return down ? 15 : 0; }
+
+// Sixteen pixels from the start bu, bv: lanes of ua hold pixels 0-3 and 8-11,
+// of ub 4-7 and 12-15, so that the packs leave the bytes in pixel order.
+template <bool uDown, bool vDown, int32_t ROWS>
+__attribute__((target("avx2"))) inline void planeBlock(uint8_t* out, const uint8_t* texture, __m256i ua, __m256i ub,
+                                                       __m256i va, __m256i vb, uint32_t bu, uint32_t bv, uint32_t du,
+                                                       uint32_t dv) {
+    const __m256i pu = _mm256_packs_epi32(_mm256_srli_epi32(ua, 24), _mm256_srli_epi32(ub, 24));
+    const __m256i pv = _mm256_packs_epi32(_mm256_srli_epi32(va, 24), _mm256_srli_epi32(vb, 24));
+    // Low half: the u bytes of pixels 0..15; high half: the v bytes.
+    const __m256i bytes = _mm256_permute4x64_epi64(_mm256_packus_epi16(pu, pv), 0xD8);
+    const uint32_t column = (uDown ? bu + 15 * du : bu) >> 24;
+    const uint32_t row = (vDown ? bv + 15 * dv : bv) >> 24;
+    if (column <= 256 - PLANE_BLOCK) {
+        constexpr char fu = firstByte(uDown), fv = firstByte(vDown);
+        const __m256i first = _mm256_setr_epi8(fu, fu, fu, fu, fu, fu, fu, fu, fu, fu, fu, fu, fu, fu, fu, fu, fv, fv,
+                                               fv, fv, fv, fv, fv, fv, fv, fv, fv, fv, fv, fv, fv, fv);
+        const __m256i offsets = _mm256_sub_epi8(bytes, _mm256_shuffle_epi8(bytes, first));
+        const __m128i uoff = _mm256_castsi256_si128(offsets);
+        const __m128i voff = _mm256_extracti128_si256(offsets, 1);
+        const uint8_t* line = texture + column;
+        __m128i texels = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(line + (row << 8))), uoff);
+        for (int32_t r = 1; r < ROWS; r++) {
+            const __m128i piece = _mm_loadu_si128(reinterpret_cast<const __m128i*>(line + (((row + r) & 0xFFu) << 8)));
+            texels = _mm_blendv_epi8(texels, _mm_shuffle_epi8(piece, uoff), _mm_cmpeq_epi8(voff, _mm_set1_epi8(r)));
+        }
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out), texels);
+    } else {
+        // The block wraps past the texture row's end: a load a pixel.
+        const __m128i ubytes = _mm256_castsi256_si128(bytes), vbytes = _mm256_extracti128_si256(bytes, 1);
+        const __m128i lo = _mm_unpacklo_epi8(ubytes, vbytes), hi = _mm_unpackhi_epi8(ubytes, vbytes);
+        out[0] = texture[_mm_extract_epi16(lo, 0)];
+        out[1] = texture[_mm_extract_epi16(lo, 1)];
+        out[2] = texture[_mm_extract_epi16(lo, 2)];
+        out[3] = texture[_mm_extract_epi16(lo, 3)];
+        out[4] = texture[_mm_extract_epi16(lo, 4)];
+        out[5] = texture[_mm_extract_epi16(lo, 5)];
+        out[6] = texture[_mm_extract_epi16(lo, 6)];
+        out[7] = texture[_mm_extract_epi16(lo, 7)];
+        out[8] = texture[_mm_extract_epi16(hi, 0)];
+        out[9] = texture[_mm_extract_epi16(hi, 1)];
+        out[10] = texture[_mm_extract_epi16(hi, 2)];
+        out[11] = texture[_mm_extract_epi16(hi, 3)];
+        out[12] = texture[_mm_extract_epi16(hi, 4)];
+        out[13] = texture[_mm_extract_epi16(hi, 5)];
+        out[14] = texture[_mm_extract_epi16(hi, 6)];
+        out[15] = texture[_mm_extract_epi16(hi, 7)];
+    }
+}
+
+// The lanes of the two accumulators of one coordinate at the block from s.
+__attribute__((target("avx2"))) inline void planeLanes(uint32_t s, uint32_t d, __m256i& a, __m256i& b) {
+    const __m256i k = _mm256_setr_epi32(0, 1, 2, 3, 8, 9, 10, 11);
+    const __m256i start = _mm256_set1_epi32(static_cast<int32_t>(s)), step = _mm256_set1_epi32(static_cast<int32_t>(d));
+    a = _mm256_add_epi32(start, _mm256_mullo_epi32(k, step));
+    b = _mm256_add_epi32(a, _mm256_slli_epi32(step, 2));
+}
+
+// count >= PLANE_BLOCK pixels; the last block is placed over the last
+// sixteen pixels, which rewrites some with the same texels.
+template <bool uDown, bool vDown, int32_t ROWS>
+__attribute__((target("avx2"))) void planeBlocks(uint8_t* dst, int32_t count, const uint8_t* texture, uint32_t u,
+                                                 uint32_t v, uint32_t du, uint32_t dv) {
+    __m256i ua, ub, va, vb;
+    planeLanes(u, du, ua, ub);
+    planeLanes(v, dv, va, vb);
+    const __m256i uStep = _mm256_set1_epi32(static_cast<int32_t>(16 * du));
+    const __m256i vStep = _mm256_set1_epi32(static_cast<int32_t>(16 * dv));
+    int32_t i = 0;
+    uint32_t bu = u, bv = v;
+    for (; i + PLANE_BLOCK <= count; i += PLANE_BLOCK) {
+        planeBlock<uDown, vDown, ROWS>(dst + i, texture, ua, ub, va, vb, bu, bv, du, dv);
+        ua = _mm256_add_epi32(ua, uStep);
+        ub = _mm256_add_epi32(ub, uStep);
+        va = _mm256_add_epi32(va, vStep);
+        vb = _mm256_add_epi32(vb, vStep);
+        bu += 16 * du;
+        bv += 16 * dv;
+    }
+    if (i < count) {
+        const uint32_t last = static_cast<uint32_t>(count - PLANE_BLOCK);
+        bu = u + last * du;
+        bv = v + last * dv;
+        planeLanes(bu, du, ua, ub);
+        planeLanes(bv, dv, va, vb);
+        planeBlock<uDown, vDown, ROWS>(dst + last, texture, ua, ub, va, vb, bu, bv, du, dv);
+    }
+    _mm256_zeroupper();
+}
+
+template <int32_t ROWS>
+void planeBlocksFor(uint8_t* dst, int32_t count, const uint8_t* texture, uint32_t u, uint32_t v, uint32_t du,
+                    uint32_t dv) {
+    const bool uDown = static_cast<int32_t>(du) < 0, vDown = static_cast<int32_t>(dv) < 0;
+    if (uDown) {
+        if (vDown)
+            planeBlocks<true, true, ROWS>(dst, count, texture, u, v, du, dv);
+        else
+            planeBlocks<true, false, ROWS>(dst, count, texture, u, v, du, dv);
+    } else {
+        if (vDown)
+            planeBlocks<false, true, ROWS>(dst, count, texture, u, v, du, dv);
+        else
+            planeBlocks<false, false, ROWS>(dst, count, texture, u, v, du, dv);
+    }
+}
+
+// Texture rows a block of sixteen pixels can touch with these steps along
+// and across the rows (magnitudes), or 0 when it could touch more than four
+// or step more than a texel along.
+int32_t planeBlockRows(uint32_t along, uint32_t across) {
+    if (along >= 0x1000000u) return 0;
+    if (15 * static_cast<uint64_t>(across) < 0x1000000u) return 2;
+    if (15 * static_cast<uint64_t>(across) < 0x3000000u) return 4;
+    return 0;
+}
+
+uint32_t magnitude(int32_t d) { return d < 0 ? 0u - static_cast<uint32_t>(d) : static_cast<uint32_t>(d); }
 #endif
 }  // namespace
 
@@ -149,6 +284,39 @@ void fillSpanTexturedFrom(const uint8_t* texture, uint8_t* dst, int32_t count, i
 #else
     fillShortSpanTextured(dst, count, texture, uu, vv, ud, vd);
 #endif
+}
+
+bool planeRowReadsTransposed(int32_t du, int32_t dv) {
+#if ZOR_TEXELS_SSE2
+    const uint32_t uStep = magnitude(du), vStep = magnitude(dv);
+    return uStep < vStep && planeBlockRows(vStep, uStep) != 0 && planeShuffleUsable();
+#else
+    (void)du;
+    (void)dv;
+    return false;
+#endif
+}
+
+void fillPlaneSpan(const uint8_t* texture, const uint8_t* transposed, uint8_t* dst, int32_t count, int32_t u, int32_t v,
+                   int32_t du, int32_t dv) {
+#if ZOR_TEXELS_SSE2
+    if (count >= PLANE_BLOCK && planeShuffleUsable()) {
+        const uint32_t uStep = magnitude(du), vStep = magnitude(dv);
+        // Rows of the texture along u, or of its transposed copy along v.
+        const bool alongU = uStep >= vStep || transposed == nullptr;
+        const uint8_t* t = alongU ? texture : transposed;
+        const uint32_t a = static_cast<uint32_t>(alongU ? u : v), b = static_cast<uint32_t>(alongU ? v : u);
+        const uint32_t da = static_cast<uint32_t>(alongU ? du : dv), db = static_cast<uint32_t>(alongU ? dv : du);
+        switch (alongU ? planeBlockRows(uStep, vStep) : planeBlockRows(vStep, uStep)) {
+            case 2: planeBlocksFor<2>(dst, count, t, a, b, da, db); return;
+            case 4: planeBlocksFor<4>(dst, count, t, a, b, da, db); return;
+            default: break;
+        }
+    }
+#else
+    (void)transposed;
+#endif
+    fillSpanTexturedFrom(texture, dst, count, u, v, du, dv);
 }
 
 void addToBytes(uint8_t* dst, int32_t count, int32_t value) {

@@ -49,6 +49,14 @@ void fillSpanTextured(uint8_t* dst, int32_t count, int32_t u, int32_t v, int32_t
 // The same with the texture given, not null.
 void fillSpanTexturedFrom(const uint8_t* texture, uint8_t* dst, int32_t count, int32_t u, int32_t v, int32_t du,
                           int32_t dv);
+// True when fillPlaneSpan with these steps reads the transposed texture if
+// given one.
+bool planeRowReadsTransposed(int32_t du, int32_t dv);
+// The same texels for a plane's row, from texture or, when given, from
+// transposed (the same texture with u and v swapped, texel u * 256 + v);
+// faster where the steps are under a texel.
+void fillPlaneSpan(const uint8_t* texture, const uint8_t* transposed, uint8_t* dst, int32_t count, int32_t u, int32_t v,
+                   int32_t du, int32_t dv);
 // The same texels one pixel at a time, for spans too short for the vector
 // loop to pay; texture is not null.
 inline void fillShortSpanTextured(uint8_t* dst, int32_t count, const uint8_t* texture, uint32_t u, uint32_t v,

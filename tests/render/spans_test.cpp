@@ -71,6 +71,48 @@ TEST_F(SpanTest, everyPixelOfALongSpanSteppedFromTheStart) {
     }
 }
 
+// Plane rows pick texels from pieces of texture rows where the steps allow;
+// every pixel must still be the texel of its own u and v. The steps sit on
+// both sides of each limit (one texel along, 1/15 and 3/15 of a texel
+// across), with both signs, blocks that run past column 255 and row 255, and
+// steps larger along v, which read the transposed copy.
+TEST_F(SpanTest, planeSpansShowTheTexelOfEveryPixel) {
+    constexpr uint32_t TEXEL = 0x01000000u;
+    struct Case { uint32_t u, v, du, dv; } cases[] = {
+        {0x12345678u, 0x9ABCDEF0u, 0x00834567u, 0x00012345u},
+        {0xE8F00000u, 0x40000000u, TEXEL - 1, TEXEL / 15 - 1},
+        {0x10000000u, 0xFFFFFFF0u, TEXEL - 1, TEXEL / 15 + 1},
+        {0x20000000u, 0xFE800000u, 0x00C00000u, 3 * TEXEL / 15 - 1},
+        {0x30000000u, 0x00FFFFFFu, 0x00C00000u, 3 * TEXEL / 15 + 1},
+        {0x00000000u, 0x00000000u, TEXEL, 0x00001000u},
+        {0xF7000000u, 0x55555555u, 0u - 0x00700000u, 0u - 0x00100000u},
+        {0x0C000000u, 0x01000000u, 0u - (TEXEL - 1), 0u - (3 * TEXEL / 15 - 1)},
+        {0x76543210u, 0xFF000000u, 0x00050000u, 0u - 0x00E00000u},
+        {0x01234567u, 0x89ABCDEFu, 0u - 0x00020000u, 0x00FFFFFFu},
+        {0x80000000u, 0x80000000u, 0u, 0u},
+        {0xF1FFFFFFu, 0x40000000u, TEXEL - 1, 0u},
+        {0x0EFFFFFFu, 0x40000000u, 0u - (TEXEL - 1), 0u}};
+    // The rows texture transposed is the columns texture, and back.
+    const uint8_t* pairs[][2] = {{coords.rows, coords.columns}, {coords.columns, coords.rows}, {coords.rows, nullptr}};
+    for (const Case& c : cases) {
+        for (const auto& pair : pairs) {
+            for (int32_t count : {1, 15, 16, 17, 31, 32, 33, 40, 100, 1024}) {
+                uint8_t out[1032];
+                std::memset(out, 0xEE, sizeof out);
+                fillPlaneSpan(pair[0], pair[1], out, count, static_cast<int32_t>(c.u), static_cast<int32_t>(c.v),
+                              static_cast<int32_t>(c.du), static_cast<int32_t>(c.dv));
+                for (int32_t i = 0; i < count; i++) {
+                    const uint32_t u = c.u + static_cast<uint32_t>(i) * c.du, v = c.v + static_cast<uint32_t>(i) * c.dv;
+                    const uint32_t want = pair[0] == coords.rows ? v >> 24 : u >> 24;
+                    ASSERT_EQ(out[i], want) << "u " << c.u << " du " << c.du << " dv " << c.dv << " count " << count
+                                            << " pixel " << i;
+                }
+                ASSERT_EQ(out[count], 0xEE) << count;
+            }
+        }
+    }
+}
+
 TEST_F(SpanTest, textureCoordinateOf128OrMoreWrapsLikeTheUnwrappedValue) {
     // A triangle with u = 200 at every vertex fetches column 200 everywhere,
     // though 200 << 24 is negative as a 32-bit value.
