@@ -17,32 +17,40 @@
 namespace {
 constexpr int32_t TEXELS = 65536;
 
-// A plane texture with u and v swapped (texel u * 256 + v), for the rows
-// that step along v more than along u: their texels then lie along the
-// copy's rows. Made again whenever the texture or its texels are not the
-// ones it was made from.
-struct TransposedTexture {
+// A plane texture laid out for the shuffled spans, along u and (for rows
+// that step along v more than along u) transposed. Made again whenever the
+// texture or its texels are not the ones it was made from.
+struct PlaneLayouts {
     const uint8_t* source;
+    bool acrossReady;
     uint8_t original[TEXELS];
-    uint8_t texels[TEXELS];
+    uint8_t along[PLANE_PADDED_BYTES];
+    uint8_t across[PLANE_PADDED_BYTES];
 };
 
-TransposedTexture skyTransposed, groundTransposed;
+PlaneLayouts skyLayouts, groundLayouts;
 
-const uint8_t* transposedTexels(TransposedTexture& t, const uint8_t* texture) {
+const uint8_t* alongLayout(PlaneLayouts& t, const uint8_t* texture) {
     if (t.source != texture || std::memcmp(t.original, texture, TEXELS) != 0) {
         std::memcpy(t.original, texture, TEXELS);
-        for (int32_t v = 0; v < 256; v++) {
-            for (int32_t u = 0; u < 256; u++) t.texels[u * 256 + v] = texture[v * 256 + u];
-        }
+        padPlaneTexture(t.along, texture, false);
+        t.acrossReady = false;
         t.source = texture;
     }
-    return t.texels;
+    return t.along;
+}
+
+const uint8_t* acrossLayout(PlaneLayouts& t) {
+    if (!t.acrossReady) {
+        padPlaneTexture(t.across, t.original, true);
+        t.acrossReady = true;
+    }
+    return t.across;
 }
 
 struct PlaneParams {
     const uint8_t* texture;
-    TransposedTexture* transposed;  // where its copy with u and v swapped is kept
+    PlaneLayouts* layouts;          // its layouts for the shuffled spans
     float distance;                 // d: the plane's height above or below the eye
     float horizon;                  // D = 1 / rH
     float scaleFirst;               // s x r0: texels per unit on the first row, times 1/z
@@ -61,7 +69,7 @@ constexpr int32_t SOLID_FILL = 0x60606060;  // colour 96 in every byte
 
 // Free runs of one row filled with the texel stepping of the row; shade is
 // added to every byte of the runs when not 0.
-void drawTexturedRow(const uint8_t* texture, const uint8_t* transposed, int32_t y, int32_t uStart, int32_t vStart,
+void drawTexturedRow(const uint8_t* texture, const uint8_t* along, const uint8_t* across, int32_t y, int32_t uStart, int32_t vStart,
                      int32_t du, int32_t dv, int32_t shade) {
     uint8_t* row = frameBuffer.pixels + y * frameBuffer.pitch;
     const uint32_t* mask = maskRow(y);
@@ -72,7 +80,7 @@ void drawTexturedRow(const uint8_t* texture, const uint8_t* transposed, int32_t 
             uint32_t p = static_cast<uint32_t>(pos);
             int32_t u = static_cast<int32_t>(static_cast<uint32_t>(uStart) + p * static_cast<uint32_t>(du));
             int32_t v = static_cast<int32_t>(static_cast<uint32_t>(vStart) + p * static_cast<uint32_t>(dv));
-            fillPlaneSpan(texture, transposed, row + pos, end - pos, u, v, du, dv);
+            fillPlaneSpan(texture, along, across, row + pos, end - pos, u, v, du, dv);
             if (shade != 0) addToBytes(row + pos, end - pos, shade);
         }
         pos = end;
@@ -107,7 +115,10 @@ void drawPlane(const PlaneParams& pp) {
     const float dAdx = (a1 - a0) / width, dBdx = (b1 - b0) / width;
     const float dAdy = (ah - a0) / rows, dBdy = (bh - b0) / rows, dRdy = (pp.rHorizon - pp.rFirst) / rows;
     float r = pp.rFirst, a = a0, b = b0;
-    const uint8_t* transposed = nullptr;  // made ready once a row asks for it
+    // The padded layouts where the spans read them; the transposed one is
+    // made ready once a row asks for it.
+    const uint8_t* along = planeSpansShuffled() ? alongLayout(*pp.layouts, pp.texture) : nullptr;
+    const uint8_t* across = nullptr;
 
     currentTexture = pp.texture;
     int32_t y = pp.firstRow;
@@ -123,10 +134,8 @@ void drawPlane(const PlaneParams& pp) {
             fade += fadeStep;
         }
         const int32_t du = truncLow32(z * dAdx), dv = truncLow32(z * dBdx);
-        if (transposed == nullptr && planeRowReadsTransposed(du, dv)) {
-            transposed = transposedTexels(*pp.transposed, pp.texture);
-        }
-        drawTexturedRow(pp.texture, transposed, y, truncLow32(z * a), truncLow32(z * b), du, dv, shade);
+        if (along != nullptr && across == nullptr && planeRowReadsTransposed(du, dv)) across = acrossLayout(*pp.layouts);
+        drawTexturedRow(pp.texture, along, across, y, truncLow32(z * a), truncLow32(z * b), du, dv, shade);
         a += dAdy;
         b += dBdy;
         r += dRdy;
@@ -150,7 +159,7 @@ void drawSky() {
     const int32_t hh = halfRows();
     PlaneParams pp;
     pp.texture = planeInputs.sky;
-    pp.transposed = &skyTransposed;
+    pp.layouts = &skyLayouts;
     pp.distance = 1024.0f;
     pp.horizon = 32768.0f;
     pp.scaleFirst = 1.0f / 8192.0f;
@@ -171,7 +180,7 @@ void drawGround() {
     const int32_t hh = halfRows();
     PlaneParams pp;
     pp.texture = planeInputs.ground;
-    pp.transposed = &groundTransposed;
+    pp.layouts = &groundLayouts;
     pp.distance = static_cast<float>(CAMERA_HEIGHT);
     pp.horizon = 16384.0f;
     pp.scaleFirst = 4.0f / 32.0f;

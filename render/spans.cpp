@@ -149,7 +149,7 @@ constexpr int32_t PLANE_BLOCK = 16;
 // pixels stepping up (byte 0) or down (byte 15).
 constexpr char firstByte(bool down) { return down ? 15 : 0; }
 
-// Sixteen pixels from the start bu, bv: lanes of ua hold pixels 0-3 and 8-11,
+// Sixteen pixels of a padded texture from the start bu, bv: lanes of ua hold pixels 0-3 and 8-11,
 // of ub 4-7 and 12-15, so that the packs leave the bytes in pixel order.
 template <bool uDown, bool vDown, int32_t ROWS>
 __attribute__((target("avx2"))) inline void planeBlock(uint8_t* out, const uint8_t* texture, __m256i ua, __m256i ub,
@@ -161,41 +161,20 @@ __attribute__((target("avx2"))) inline void planeBlock(uint8_t* out, const uint8
     const __m256i bytes = _mm256_permute4x64_epi64(_mm256_packus_epi16(pu, pv), 0xD8);
     const uint32_t column = (uDown ? bu + 15 * du : bu) >> 24;
     const uint32_t row = (vDown ? bv + 15 * dv : bv) >> 24;
-    if (column <= 256 - PLANE_BLOCK) {
-        constexpr char fu = firstByte(uDown), fv = firstByte(vDown);
-        const __m256i first = _mm256_setr_epi8(fu, fu, fu, fu, fu, fu, fu, fu, fu, fu, fu, fu, fu, fu, fu, fu, fv, fv,
-                                               fv, fv, fv, fv, fv, fv, fv, fv, fv, fv, fv, fv, fv, fv);
-        const __m256i offsets = _mm256_sub_epi8(bytes, _mm256_shuffle_epi8(bytes, first));
-        const __m128i uoff = _mm256_castsi256_si128(offsets);
-        const __m128i voff = _mm256_extracti128_si256(offsets, 1);
-        const uint8_t* line = texture + column;
-        __m128i texels = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(line + (row << 8))), uoff);
-        for (int32_t r = 1; r < ROWS; r++) {
-            const __m128i piece = _mm_loadu_si128(reinterpret_cast<const __m128i*>(line + (((row + r) & 0xFFu) << 8)));
-            texels = _mm_blendv_epi8(texels, _mm_shuffle_epi8(piece, uoff), _mm_cmpeq_epi8(voff, _mm_set1_epi8(r)));
-        }
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out), texels);
-    } else {
-        // The block wraps past the texture row's end: a load a pixel.
-        const __m128i ubytes = _mm256_castsi256_si128(bytes), vbytes = _mm256_extracti128_si256(bytes, 1);
-        const __m128i lo = _mm_unpacklo_epi8(ubytes, vbytes), hi = _mm_unpackhi_epi8(ubytes, vbytes);
-        out[0] = texture[_mm_extract_epi16(lo, 0)];
-        out[1] = texture[_mm_extract_epi16(lo, 1)];
-        out[2] = texture[_mm_extract_epi16(lo, 2)];
-        out[3] = texture[_mm_extract_epi16(lo, 3)];
-        out[4] = texture[_mm_extract_epi16(lo, 4)];
-        out[5] = texture[_mm_extract_epi16(lo, 5)];
-        out[6] = texture[_mm_extract_epi16(lo, 6)];
-        out[7] = texture[_mm_extract_epi16(lo, 7)];
-        out[8] = texture[_mm_extract_epi16(hi, 0)];
-        out[9] = texture[_mm_extract_epi16(hi, 1)];
-        out[10] = texture[_mm_extract_epi16(hi, 2)];
-        out[11] = texture[_mm_extract_epi16(hi, 3)];
-        out[12] = texture[_mm_extract_epi16(hi, 4)];
-        out[13] = texture[_mm_extract_epi16(hi, 5)];
-        out[14] = texture[_mm_extract_epi16(hi, 6)];
-        out[15] = texture[_mm_extract_epi16(hi, 7)];
+    constexpr char fu = firstByte(uDown), fv = firstByte(vDown);
+    const __m256i first = _mm256_setr_epi8(fu, fu, fu, fu, fu, fu, fu, fu, fu, fu, fu, fu, fu, fu, fu, fu, fv, fv, fv,
+                                           fv, fv, fv, fv, fv, fv, fv, fv, fv, fv, fv, fv, fv);
+    const __m256i offsets = _mm256_sub_epi8(bytes, _mm256_shuffle_epi8(bytes, first));
+    const __m128i uoff = _mm256_castsi256_si128(offsets);
+    const __m128i voff = _mm256_extracti128_si256(offsets, 1);
+    // The padding repeats the first columns and rows: no piece wraps.
+    const uint8_t* piece = texture + row * PLANE_PITCH + column;
+    __m128i texels = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(piece)), uoff);
+    for (int32_t r = 1; r < ROWS; r++) {
+        const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(piece + r * PLANE_PITCH));
+        texels = _mm_blendv_epi8(texels, _mm_shuffle_epi8(next, uoff), _mm_cmpeq_epi8(voff, _mm_set1_epi8(r)));
     }
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), texels);
 }
 
 // The lanes of the two accumulators of one coordinate at the block from s.
@@ -297,14 +276,31 @@ bool planeRowReadsTransposed(int32_t du, int32_t dv) {
 #endif
 }
 
-void fillPlaneSpan(const uint8_t* texture, const uint8_t* transposed, uint8_t* dst, int32_t count, int32_t u, int32_t v,
-                   int32_t du, int32_t dv) {
+void padPlaneTexture(uint8_t* out, const uint8_t* texture, bool transposed) {
+    for (int32_t r = 0; r < PLANE_PADDED_ROWS; r++) {
+        for (int32_t c = 0; c < PLANE_PITCH; c++) {
+            const int32_t v = (transposed ? c : r) & 0xFF, u = (transposed ? r : c) & 0xFF;
+            out[r * PLANE_PITCH + c] = texture[v * 256 + u];
+        }
+    }
+}
+
+bool planeSpansShuffled() {
 #if ZOR_TEXELS_SSE2
-    if (count >= PLANE_BLOCK && planeShuffleUsable()) {
+    return planeShuffleUsable();
+#else
+    return false;
+#endif
+}
+
+void fillPlaneSpan(const uint8_t* texture, const uint8_t* padded, const uint8_t* paddedTransposed, uint8_t* dst,
+                   int32_t count, int32_t u, int32_t v, int32_t du, int32_t dv) {
+#if ZOR_TEXELS_SSE2
+    if (count >= PLANE_BLOCK && padded != nullptr && planeShuffleUsable()) {
         const uint32_t uStep = magnitude(du), vStep = magnitude(dv);
         // Rows of the texture along u, or of its transposed copy along v.
-        const bool alongU = uStep >= vStep || transposed == nullptr;
-        const uint8_t* t = alongU ? texture : transposed;
+        const bool alongU = uStep >= vStep || paddedTransposed == nullptr;
+        const uint8_t* t = alongU ? padded : paddedTransposed;
         const uint32_t a = static_cast<uint32_t>(alongU ? u : v), b = static_cast<uint32_t>(alongU ? v : u);
         const uint32_t da = static_cast<uint32_t>(alongU ? du : dv), db = static_cast<uint32_t>(alongU ? dv : du);
         switch (alongU ? planeBlockRows(uStep, vStep) : planeBlockRows(vStep, uStep)) {
@@ -314,7 +310,8 @@ void fillPlaneSpan(const uint8_t* texture, const uint8_t* transposed, uint8_t* d
         }
     }
 #else
-    (void)transposed;
+    (void)padded;
+    (void)paddedTransposed;
 #endif
     fillSpanTexturedFrom(texture, dst, count, u, v, du, dv);
 }

@@ -49,14 +49,24 @@ void fillSpanTextured(uint8_t* dst, int32_t count, int32_t u, int32_t v, int32_t
 // The same with the texture given, not null.
 void fillSpanTexturedFrom(const uint8_t* texture, uint8_t* dst, int32_t count, int32_t u, int32_t v, int32_t du,
                           int32_t dv);
-// True when fillPlaneSpan with these steps reads the transposed texture if
-// given one.
+// Plane textures as the shuffled plane spans read them: 256 + 4 rows of
+// 256 + 16 texels, the first rows and columns repeated after the last so
+// that no 16-texel piece of up to four rows wraps.
+constexpr int32_t PLANE_PITCH = 256 + 16;
+constexpr int32_t PLANE_PADDED_ROWS = 256 + 4;
+constexpr int32_t PLANE_PADDED_BYTES = PLANE_PITCH * PLANE_PADDED_ROWS;
+// Lays a 256 x 256 texture out padded into out; transposed, row u holds the
+// texels of column u.
+void padPlaneTexture(uint8_t* out, const uint8_t* texture, bool transposed);
+// True when fillPlaneSpan reads padded textures at all on this processor.
+bool planeSpansShuffled();
+// True when fillPlaneSpan with these steps reads the transposed padded
+// texture if given one.
 bool planeRowReadsTransposed(int32_t du, int32_t dv);
-// The same texels for a plane's row, from texture or, when given, from
-// transposed (the same texture with u and v swapped, texel u * 256 + v);
-// faster where the steps are under a texel.
-void fillPlaneSpan(const uint8_t* texture, const uint8_t* transposed, uint8_t* dst, int32_t count, int32_t u, int32_t v,
-                   int32_t du, int32_t dv);
+// The same texels for a plane's row, from texture or, faster where the steps
+// are under a texel, from its padded layouts when given (either may be null).
+void fillPlaneSpan(const uint8_t* texture, const uint8_t* padded, const uint8_t* paddedTransposed, uint8_t* dst,
+                   int32_t count, int32_t u, int32_t v, int32_t du, int32_t dv);
 // The same texels one pixel at a time, for spans too short for the vector
 // loop to pay; texture is not null.
 inline void fillShortSpanTextured(uint8_t* dst, int32_t count, const uint8_t* texture, uint32_t u, uint32_t v,

@@ -75,7 +75,7 @@ TEST_F(SpanTest, everyPixelOfALongSpanSteppedFromTheStart) {
 // every pixel must still be the texel of its own u and v. The steps sit on
 // both sides of each limit (one texel along, 1/15 and 3/15 of a texel
 // across), with both signs, blocks that run past column 255 and row 255, and
-// steps larger along v, which read the transposed copy.
+// steps larger along v, which read the transposed layout.
 TEST_F(SpanTest, planeSpansShowTheTexelOfEveryPixel) {
     constexpr uint32_t TEXEL = 0x01000000u;
     struct Case { uint32_t u, v, du, dv; } cases[] = {
@@ -92,18 +92,25 @@ TEST_F(SpanTest, planeSpansShowTheTexelOfEveryPixel) {
         {0x80000000u, 0x80000000u, 0u, 0u},
         {0xF1FFFFFFu, 0x40000000u, TEXEL - 1, 0u},
         {0x0EFFFFFFu, 0x40000000u, 0u - (TEXEL - 1), 0u}};
-    // The rows texture transposed is the columns texture, and back.
-    const uint8_t* pairs[][2] = {{coords.rows, coords.columns}, {coords.columns, coords.rows}, {coords.rows, nullptr}};
+    // Each texture padded along u and transposed, one of them, or none.
+    static uint8_t padded[4][PLANE_PADDED_BYTES];
+    padPlaneTexture(padded[0], coords.rows, false);
+    padPlaneTexture(padded[1], coords.rows, true);
+    padPlaneTexture(padded[2], coords.columns, false);
+    padPlaneTexture(padded[3], coords.columns, true);
+    struct Layouts { const uint8_t *texture, *along, *across; } layouts[] = {
+        {coords.rows, padded[0], padded[1]}, {coords.columns, padded[2], padded[3]},
+        {coords.rows, padded[0], nullptr}, {coords.columns, nullptr, nullptr}};
     for (const Case& c : cases) {
-        for (const auto& pair : pairs) {
+        for (const Layouts& l : layouts) {
             for (int32_t count : {1, 15, 16, 17, 31, 32, 33, 40, 100, 1024}) {
                 uint8_t out[1032];
                 std::memset(out, 0xEE, sizeof out);
-                fillPlaneSpan(pair[0], pair[1], out, count, static_cast<int32_t>(c.u), static_cast<int32_t>(c.v),
-                              static_cast<int32_t>(c.du), static_cast<int32_t>(c.dv));
+                fillPlaneSpan(l.texture, l.along, l.across, out, count, static_cast<int32_t>(c.u),
+                              static_cast<int32_t>(c.v), static_cast<int32_t>(c.du), static_cast<int32_t>(c.dv));
                 for (int32_t i = 0; i < count; i++) {
                     const uint32_t u = c.u + static_cast<uint32_t>(i) * c.du, v = c.v + static_cast<uint32_t>(i) * c.dv;
-                    const uint32_t want = pair[0] == coords.rows ? v >> 24 : u >> 24;
+                    const uint32_t want = l.texture == coords.rows ? v >> 24 : u >> 24;
                     ASSERT_EQ(out[i], want) << "u " << c.u << " du " << c.du << " dv " << c.dv << " count " << count
                                             << " pixel " << i;
                 }
