@@ -2,6 +2,8 @@
 // pixels, and the shade-band queue applied after the planes.
 #include "render/spans.h"
 
+#include <array>
+
 #include "render/coverage.h"
 #include "render/drawlist.h"
 #include "render/fixedpoint.h"
@@ -139,40 +141,65 @@ bool planeShuffleUsable() {
 }
 
 // Planes are mostly magnified. Where u steps by less than a texel a pixel,
-// sixteen pixels lie within sixteen texels of a texture row; where v steps
-// by so little that they cross at most ROWS - 1 row boundaries, their texels
-// are picked out of ROWS 16-byte pieces of texture rows by byte shuffles
-// instead of a load a pixel. AVX2, checked at run time.
+// PIECE pixels lie within PIECE texels of a texture row; where v steps by
+// so little that they cross at most ROWS - 1 row boundaries, their texels
+// are picked out of ROWS pieces of texture rows by byte shuffles instead of
+// a load a pixel. A block of sixteen pixels is one piece of 16 or two of 8
+// (which cross fewer rows each). AVX2, checked at run time.
 constexpr int32_t PLANE_BLOCK = 16;
 
-// The byte shuffle index that broadcasts the first byte of a block of
-// pixels stepping up (byte 0) or down (byte 15).
-constexpr char firstByte(bool down) { return down ? 15 : 0; }
+// Shuffle indices that broadcast, in the u half and in the v half, the first
+// byte of each piece: its first pixel's stepping up, its last stepping down.
+template <bool uDown, bool vDown, int32_t PIECE>
+constexpr std::array<char, 32> pieceStarts() {
+    std::array<char, 32> a{};
+    for (int32_t i = 0; i < 32; i++) {
+        const bool down = i < 16 ? uDown : vDown;
+        const int32_t start = (i & 15) / PIECE * PIECE;
+        a[i] = static_cast<char>(down ? start + PIECE - 1 : start);
+    }
+    return a;
+}
 
-// Sixteen pixels of a padded texture from the start bu, bv: lanes of ua hold pixels 0-3 and 8-11,
-// of ub 4-7 and 12-15, so that the packs leave the bytes in pixel order.
-template <bool uDown, bool vDown, int32_t ROWS>
+// Sixteen pixels of a padded texture from the start bu, bv: lanes of ua hold
+// pixels 0-3 and 8-11, of ub 4-7 and 12-15, so that the packs leave the
+// bytes in pixel order.
+template <bool uDown, bool vDown, int32_t ROWS, int32_t PIECE>
 __attribute__((target("avx2"))) inline void planeBlock(uint8_t* out, const uint8_t* texture, __m256i ua, __m256i ub,
                                                        __m256i va, __m256i vb, uint32_t bu, uint32_t bv, uint32_t du,
                                                        uint32_t dv) {
+    static constexpr std::array<char, 32> starts = pieceStarts<uDown, vDown, PIECE>();
     const __m256i pu = _mm256_packs_epi32(_mm256_srli_epi32(ua, 24), _mm256_srli_epi32(ub, 24));
     const __m256i pv = _mm256_packs_epi32(_mm256_srli_epi32(va, 24), _mm256_srli_epi32(vb, 24));
     // Low half: the u bytes of pixels 0..15; high half: the v bytes.
     const __m256i bytes = _mm256_permute4x64_epi64(_mm256_packus_epi16(pu, pv), 0xD8);
-    const uint32_t column = (uDown ? bu + 15 * du : bu) >> 24;
-    const uint32_t row = (vDown ? bv + 15 * dv : bv) >> 24;
-    constexpr char fu = firstByte(uDown), fv = firstByte(vDown);
-    const __m256i first = _mm256_setr_epi8(fu, fu, fu, fu, fu, fu, fu, fu, fu, fu, fu, fu, fu, fu, fu, fu, fv, fv, fv,
-                                           fv, fv, fv, fv, fv, fv, fv, fv, fv, fv, fv, fv, fv);
+    const __m256i first = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(starts.data()));
     const __m256i offsets = _mm256_sub_epi8(bytes, _mm256_shuffle_epi8(bytes, first));
-    const __m128i uoff = _mm256_castsi256_si128(offsets);
     const __m128i voff = _mm256_extracti128_si256(offsets, 1);
     // The padding repeats the first columns and rows: no piece wraps.
-    const uint8_t* piece = texture + row * PLANE_PITCH + column;
-    __m128i texels = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(piece)), uoff);
+    const uint32_t last = PIECE - 1;
+    const uint8_t* piece = texture + ((vDown ? bv + last * dv : bv) >> 24) * PLANE_PITCH +
+                           ((uDown ? bu + last * du : bu) >> 24);
+    __m128i uoff = _mm256_castsi256_si128(offsets);
+    const uint8_t* second = piece;
+    if constexpr (PIECE == 8) {
+        // The second piece's bytes sit in the high half of each row read.
+        uoff = _mm_add_epi8(uoff, _mm_setr_epi8(0, 0, 0, 0, 0, 0, 0, 0, 8, 8, 8, 8, 8, 8, 8, 8));
+        const uint32_t su = bu + 8 * du, sv = bv + 8 * dv;
+        second = texture + ((vDown ? sv + last * dv : sv) >> 24) * PLANE_PITCH + ((uDown ? su + last * du : su) >> 24);
+    }
+    auto rowPieces = [piece, second](int32_t r) __attribute__((target("avx2"))) {
+        if constexpr (PIECE == 8) {
+            const __m128i low = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(piece + r * PLANE_PITCH));
+            return _mm_castpd_si128(
+                _mm_loadh_pd(_mm_castsi128_pd(low), reinterpret_cast<const double*>(second + r * PLANE_PITCH)));
+        } else {
+            return _mm_loadu_si128(reinterpret_cast<const __m128i*>(piece + r * PLANE_PITCH));
+        }
+    };
+    __m128i texels = _mm_shuffle_epi8(rowPieces(0), uoff);
     for (int32_t r = 1; r < ROWS; r++) {
-        const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(piece + r * PLANE_PITCH));
-        texels = _mm_blendv_epi8(texels, _mm_shuffle_epi8(next, uoff), _mm_cmpeq_epi8(voff, _mm_set1_epi8(r)));
+        texels = _mm_blendv_epi8(texels, _mm_shuffle_epi8(rowPieces(r), uoff), _mm_cmpeq_epi8(voff, _mm_set1_epi8(r)));
     }
     _mm_storeu_si128(reinterpret_cast<__m128i*>(out), texels);
 }
@@ -187,7 +214,7 @@ __attribute__((target("avx2"))) inline void planeLanes(uint32_t s, uint32_t d, _
 
 // count >= PLANE_BLOCK pixels; the last block is placed over the last
 // sixteen pixels, which rewrites some with the same texels.
-template <bool uDown, bool vDown, int32_t ROWS>
+template <bool uDown, bool vDown, int32_t ROWS, int32_t PIECE>
 __attribute__((target("avx2"))) void planeBlocks(uint8_t* dst, int32_t count, const uint8_t* texture, uint32_t u,
                                                  uint32_t v, uint32_t du, uint32_t dv) {
     __m256i ua, ub, va, vb;
@@ -198,7 +225,7 @@ __attribute__((target("avx2"))) void planeBlocks(uint8_t* dst, int32_t count, co
     int32_t i = 0;
     uint32_t bu = u, bv = v;
     for (; i + PLANE_BLOCK <= count; i += PLANE_BLOCK) {
-        planeBlock<uDown, vDown, ROWS>(dst + i, texture, ua, ub, va, vb, bu, bv, du, dv);
+        planeBlock<uDown, vDown, ROWS, PIECE>(dst + i, texture, ua, ub, va, vb, bu, bv, du, dv);
         ua = _mm256_add_epi32(ua, uStep);
         ub = _mm256_add_epi32(ub, uStep);
         va = _mm256_add_epi32(va, vStep);
@@ -212,36 +239,41 @@ __attribute__((target("avx2"))) void planeBlocks(uint8_t* dst, int32_t count, co
         bv = v + last * dv;
         planeLanes(bu, du, ua, ub);
         planeLanes(bv, dv, va, vb);
-        planeBlock<uDown, vDown, ROWS>(dst + last, texture, ua, ub, va, vb, bu, bv, du, dv);
+        planeBlock<uDown, vDown, ROWS, PIECE>(dst + last, texture, ua, ub, va, vb, bu, bv, du, dv);
     }
     _mm256_zeroupper();
 }
 
-template <int32_t ROWS>
+template <int32_t ROWS, int32_t PIECE>
 void planeBlocksFor(uint8_t* dst, int32_t count, const uint8_t* texture, uint32_t u, uint32_t v, uint32_t du,
                     uint32_t dv) {
     const bool uDown = static_cast<int32_t>(du) < 0, vDown = static_cast<int32_t>(dv) < 0;
     if (uDown) {
         if (vDown)
-            planeBlocks<true, true, ROWS>(dst, count, texture, u, v, du, dv);
+            planeBlocks<true, true, ROWS, PIECE>(dst, count, texture, u, v, du, dv);
         else
-            planeBlocks<true, false, ROWS>(dst, count, texture, u, v, du, dv);
+            planeBlocks<true, false, ROWS, PIECE>(dst, count, texture, u, v, du, dv);
     } else {
         if (vDown)
-            planeBlocks<false, true, ROWS>(dst, count, texture, u, v, du, dv);
+            planeBlocks<false, true, ROWS, PIECE>(dst, count, texture, u, v, du, dv);
         else
-            planeBlocks<false, false, ROWS>(dst, count, texture, u, v, du, dv);
+            planeBlocks<false, false, ROWS, PIECE>(dst, count, texture, u, v, du, dv);
     }
 }
 
-// Texture rows a block of sixteen pixels can touch with these steps along
-// and across the rows (magnitudes), or 0 when it could touch more than four
-// or step more than a texel along.
-int32_t planeBlockRows(uint32_t along, uint32_t across) {
-    if (along >= 0x1000000u) return 0;
-    if (15 * static_cast<uint64_t>(across) < 0x1000000u) return 2;
-    if (15 * static_cast<uint64_t>(across) < 0x3000000u) return 4;
-    return 0;
+// How the blocks of a row with these steps along and across the texture
+// rows (magnitudes) are read: PLANE_PER_PIXEL when a piece could touch more
+// than four rows or the step along is a texel or more.
+enum PlaneBlockKind { PLANE_PER_PIXEL, PLANE_ONE_PIECE_TWO_ROWS, PLANE_ONE_PIECE_FOUR_ROWS, PLANE_TWO_PIECES_FOUR_ROWS };
+
+PlaneBlockKind planeBlockKind(uint32_t along, uint32_t across) {
+    constexpr uint64_t TEXEL = 0x1000000u;
+    const uint64_t a = across;
+    if (along >= TEXEL) return PLANE_PER_PIXEL;
+    if (15 * a < TEXEL) return PLANE_ONE_PIECE_TWO_ROWS;
+    if (15 * a < 3 * TEXEL) return PLANE_ONE_PIECE_FOUR_ROWS;
+    if (7 * a < 3 * TEXEL) return PLANE_TWO_PIECES_FOUR_ROWS;
+    return PLANE_PER_PIXEL;
 }
 
 uint32_t magnitude(int32_t d) { return d < 0 ? 0u - static_cast<uint32_t>(d) : static_cast<uint32_t>(d); }
@@ -268,7 +300,7 @@ void fillSpanTexturedFrom(const uint8_t* texture, uint8_t* dst, int32_t count, i
 bool planeRowReadsTransposed(int32_t du, int32_t dv) {
 #if ZOR_TEXELS_SSE2
     const uint32_t uStep = magnitude(du), vStep = magnitude(dv);
-    return uStep < vStep && planeBlockRows(vStep, uStep) != 0 && planeShuffleUsable();
+    return uStep < vStep && planeBlockKind(vStep, uStep) != PLANE_PER_PIXEL && planeShuffleUsable();
 #else
     (void)du;
     (void)dv;
@@ -303,9 +335,10 @@ void fillPlaneSpan(const uint8_t* texture, const uint8_t* padded, const uint8_t*
         const uint8_t* t = alongU ? padded : paddedTransposed;
         const uint32_t a = static_cast<uint32_t>(alongU ? u : v), b = static_cast<uint32_t>(alongU ? v : u);
         const uint32_t da = static_cast<uint32_t>(alongU ? du : dv), db = static_cast<uint32_t>(alongU ? dv : du);
-        switch (alongU ? planeBlockRows(uStep, vStep) : planeBlockRows(vStep, uStep)) {
-            case 2: planeBlocksFor<2>(dst, count, t, a, b, da, db); return;
-            case 4: planeBlocksFor<4>(dst, count, t, a, b, da, db); return;
+        switch (alongU ? planeBlockKind(uStep, vStep) : planeBlockKind(vStep, uStep)) {
+            case PLANE_ONE_PIECE_TWO_ROWS: planeBlocksFor<2, 16>(dst, count, t, a, b, da, db); return;
+            case PLANE_ONE_PIECE_FOUR_ROWS: planeBlocksFor<4, 16>(dst, count, t, a, b, da, db); return;
+            case PLANE_TWO_PIECES_FOUR_ROWS: planeBlocksFor<4, 8>(dst, count, t, a, b, da, db); return;
             default: break;
         }
     }

@@ -73,7 +73,7 @@ TEST_F(SpanTest, everyPixelOfALongSpanSteppedFromTheStart) {
 
 // Plane rows pick texels from pieces of texture rows where the steps allow;
 // every pixel must still be the texel of its own u and v. The steps sit on
-// both sides of each limit (one texel along, 1/15 and 3/15 of a texel
+// both sides of each limit (one texel along, 1/15, 3/15 and 3/7 of a texel
 // across), with both signs, blocks that run past column 255 and row 255, and
 // steps larger along v, which read the transposed layout.
 TEST_F(SpanTest, planeSpansShowTheTexelOfEveryPixel) {
@@ -90,6 +90,10 @@ TEST_F(SpanTest, planeSpansShowTheTexelOfEveryPixel) {
         {0x76543210u, 0xFF000000u, 0x00050000u, 0u - 0x00E00000u},
         {0x01234567u, 0x89ABCDEFu, 0u - 0x00020000u, 0x00FFFFFFu},
         {0x80000000u, 0x80000000u, 0u, 0u},
+        {0xF9000000u, 0xFD000000u, 0x00F00000u, 3 * TEXEL / 7 - 1},
+        {0x05000000u, 0x02000000u, 0u - 0x00F00000u, 0u - (3 * TEXEL / 7 - 1)},
+        {0x05000000u, 0x02000000u, 0x00F00000u, 3 * TEXEL / 7 + 1},
+        {0x05000000u, 0x00FFFFFFu, 0x00F00000u, 4 * TEXEL / 7 - 1},
         {0xF1FFFFFFu, 0x40000000u, TEXEL - 1, 0u},
         {0x0EFFFFFFu, 0x40000000u, 0u - (TEXEL - 1), 0u}};
     // Each texture padded along u and transposed, one of them, or none.
