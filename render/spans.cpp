@@ -9,11 +9,11 @@
 #include "render/fixedpoint.h"
 
 // The vector texel loop where the compiler targets x86 with SSE2 (every
-// x86-64); the plain loop elsewhere (the Windows and web builds, other
-// processors). Both compute the same texels.
+// x86-64), and the shuffled plane spans where the processor also has AVX2;
+// the plain loop elsewhere (the Windows and web builds, other processors).
+// All compute the same texels.
 #if defined(__SSE2__) && !defined(_WIN32)
 #define ZOR_TEXELS_SSE2 1
-#include <emmintrin.h>
 #include <immintrin.h>
 #else
 #define ZOR_TEXELS_SSE2 0
