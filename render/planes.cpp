@@ -69,8 +69,8 @@ constexpr int32_t SOLID_FILL = 0x60606060;  // colour 96 in every byte
 
 // Free runs of one row filled with the texel stepping of the row; shade is
 // added to every byte of the runs when not 0.
-void drawTexturedRow(const uint8_t* texture, const uint8_t* along, const uint8_t* across, int32_t y, int32_t uStart, int32_t vStart,
-                     int32_t du, int32_t dv, int32_t shade) {
+void drawTexturedRow(const uint8_t* texture, const uint8_t* along, const uint8_t* across, int32_t y, int32_t uStart,
+                     int32_t vStart, int32_t du, int32_t dv, int32_t shade) {
     uint8_t* row = frameBuffer.pixels + y * frameBuffer.pitch;
     const uint32_t* mask = maskRow(y);
     const int32_t width = frameBuffer.width;
@@ -134,7 +134,9 @@ void drawPlane(const PlaneParams& pp) {
             fade += fadeStep;
         }
         const int32_t du = truncLow32(z * dAdx), dv = truncLow32(z * dBdx);
-        if (along != nullptr && across == nullptr && planeRowReadsTransposed(du, dv)) across = acrossLayout(*pp.layouts);
+        if (along != nullptr && across == nullptr && planeRowReadsTransposed(du, dv)) {
+            across = acrossLayout(*pp.layouts);
+        }
         drawTexturedRow(pp.texture, along, across, y, truncLow32(z * a), truncLow32(z * b), du, dv, shade);
         a += dAdy;
         b += dBdy;

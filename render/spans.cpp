@@ -264,7 +264,12 @@ void planeBlocksFor(uint8_t* dst, int32_t count, const uint8_t* texture, uint32_
 // How the blocks of a row with these steps along and across the texture
 // rows (magnitudes) are read: PLANE_PER_PIXEL when a piece could touch more
 // than four rows or the step along is a texel or more.
-enum PlaneBlockKind { PLANE_PER_PIXEL, PLANE_ONE_PIECE_TWO_ROWS, PLANE_ONE_PIECE_FOUR_ROWS, PLANE_TWO_PIECES_FOUR_ROWS };
+enum PlaneBlockKind {
+    PLANE_PER_PIXEL,
+    PLANE_ONE_PIECE_TWO_ROWS,
+    PLANE_ONE_PIECE_FOUR_ROWS,
+    PLANE_TWO_PIECES_FOUR_ROWS
+};
 
 PlaneBlockKind planeBlockKind(uint32_t along, uint32_t across) {
     constexpr uint64_t TEXEL = 0x1000000u;
