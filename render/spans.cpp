@@ -3,6 +3,7 @@
 #include "render/spans.h"
 
 #include <array>
+#include <cstring>
 
 #include "render/coverage.h"
 #include "render/drawlist.h"
@@ -161,6 +162,14 @@ constexpr std::array<char, 32> pieceStarts() {
     return a;
 }
 
+// The first texel of a piece of PIECE pixels from s, t. The padding
+// repeats the first columns and rows: no piece wraps.
+template <bool uDown, bool vDown, int32_t PIECE>
+inline const uint8_t* pieceAt(const uint8_t* texture, uint32_t s, uint32_t t, uint32_t du, uint32_t dv) {
+    const uint32_t last = PIECE - 1;
+    return texture + ((vDown ? t + last * dv : t) >> 24) * PLANE_PITCH + ((uDown ? s + last * du : s) >> 24);
+}
+
 // Sixteen pixels of a padded texture from the start bu, bv: lanes of ua hold
 // pixels 0-3 and 8-11, of ub 4-7 and 12-15, so that the packs leave the
 // bytes in pixel order.
@@ -176,17 +185,13 @@ __attribute__((target("avx2"))) inline void planeBlock(uint8_t* out, const uint8
     const __m256i first = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(starts.data()));
     const __m256i offsets = _mm256_sub_epi8(bytes, _mm256_shuffle_epi8(bytes, first));
     const __m128i voff = _mm256_extracti128_si256(offsets, 1);
-    // The padding repeats the first columns and rows: no piece wraps.
-    const uint32_t last = PIECE - 1;
-    const uint8_t* piece = texture + ((vDown ? bv + last * dv : bv) >> 24) * PLANE_PITCH +
-                           ((uDown ? bu + last * du : bu) >> 24);
+    const uint8_t* piece = pieceAt<uDown, vDown, PIECE>(texture, bu, bv, du, dv);
     __m128i uoff = _mm256_castsi256_si128(offsets);
     const uint8_t* second = piece;
     if constexpr (PIECE == 8) {
         // The second piece's bytes sit in the high half of each row read.
         uoff = _mm_add_epi8(uoff, _mm_setr_epi8(0, 0, 0, 0, 0, 0, 0, 0, 8, 8, 8, 8, 8, 8, 8, 8));
-        const uint32_t su = bu + 8 * du, sv = bv + 8 * dv;
-        second = texture + ((vDown ? sv + last * dv : sv) >> 24) * PLANE_PITCH + ((uDown ? su + last * du : su) >> 24);
+        second = pieceAt<uDown, vDown, PIECE>(texture, bu + 8 * du, bv + 8 * dv, du, dv);
     }
     auto rowPieces = [piece, second](int32_t r) __attribute__((target("avx2"))) {
         if constexpr (PIECE == 8) {
@@ -212,26 +217,116 @@ __attribute__((target("avx2"))) inline void planeLanes(uint32_t s, uint32_t d, _
     b = _mm256_add_epi32(a, _mm256_slli_epi32(step, 2));
 }
 
-// count >= PLANE_BLOCK pixels; the last block is placed over the last
-// sixteen pixels, which rewrites some with the same texels.
+// Two blocks at once, one in each half of the vector: thirty-two pixels of
+// one coordinate in four accumulators, lanes of c[k] holding pixels 4k to
+// 4k + 3 of the first block and of the second. Shuffles are the scarce
+// operation here, so the bytes above bit 24 are picked out by one shuffle
+// an accumulator and merged with ors, and each row's two pieces are loaded
+// into both halves and blended.
+struct PlanePairLanes {
+    __m256i c[4];
+};
+
+__attribute__((target("avx2"))) inline PlanePairLanes planePairLanes(uint32_t s, uint32_t d) {
+    PlanePairLanes l;
+    const __m256i start = _mm256_set1_epi32(static_cast<int32_t>(s)), step = _mm256_set1_epi32(static_cast<int32_t>(d));
+    for (int32_t k = 0; k < 4; k++) {
+        const __m256i pixel = _mm256_add_epi32(_mm256_setr_epi32(0, 1, 2, 3, 16, 17, 18, 19), _mm256_set1_epi32(4 * k));
+        l.c[k] = _mm256_add_epi32(start, _mm256_mullo_epi32(pixel, step));
+    }
+    return l;
+}
+
+// The top bytes of the pixels of both blocks, in pixel order in each half.
+__attribute__((target("avx2"))) inline __m256i planePairBytes(const PlanePairLanes& l) {
+    const char Z = static_cast<char>(0x80);
+    const __m256i s0 = _mm256_setr_epi8(3, 7, 11, 15, Z, Z, Z, Z, Z, Z, Z, Z, Z, Z, Z, Z, 3, 7, 11, 15, Z, Z, Z, Z, Z, Z,
+                                        Z, Z, Z, Z, Z, Z);
+    const __m256i s1 = _mm256_setr_epi8(Z, Z, Z, Z, 3, 7, 11, 15, Z, Z, Z, Z, Z, Z, Z, Z, Z, Z, Z, Z, 3, 7, 11, 15, Z, Z,
+                                        Z, Z, Z, Z, Z, Z);
+    const __m256i s2 = _mm256_setr_epi8(Z, Z, Z, Z, Z, Z, Z, Z, 3, 7, 11, 15, Z, Z, Z, Z, Z, Z, Z, Z, Z, Z, Z, Z, 3, 7,
+                                        11, 15, Z, Z, Z, Z);
+    const __m256i s3 = _mm256_setr_epi8(Z, Z, Z, Z, Z, Z, Z, Z, Z, Z, Z, Z, 3, 7, 11, 15, Z, Z, Z, Z, Z, Z, Z, Z, Z, Z,
+                                        Z, Z, 3, 7, 11, 15);
+    return _mm256_or_si256(_mm256_or_si256(_mm256_shuffle_epi8(l.c[0], s0), _mm256_shuffle_epi8(l.c[1], s1)),
+                           _mm256_or_si256(_mm256_shuffle_epi8(l.c[2], s2), _mm256_shuffle_epi8(l.c[3], s3)));
+}
+
+template <bool uDown, bool vDown, int32_t ROWS, int32_t PIECE>
+__attribute__((target("avx2"))) inline void planeBlockPair(uint8_t* out, const uint8_t* texture,
+                                                           const PlanePairLanes& ul, const PlanePairLanes& vl,
+                                                           uint32_t bu, uint32_t bv, uint32_t du, uint32_t dv) {
+    static constexpr std::array<char, 32> uStarts = pieceStarts<uDown, uDown, PIECE>();
+    static constexpr std::array<char, 32> vStarts = pieceStarts<vDown, vDown, PIECE>();
+    const __m256i uBytes = planePairBytes(ul), vBytes = planePairBytes(vl);
+    __m256i uoff = _mm256_sub_epi8(
+        uBytes, _mm256_shuffle_epi8(uBytes, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(uStarts.data()))));
+    const __m256i voff = _mm256_sub_epi8(
+        vBytes, _mm256_shuffle_epi8(vBytes, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(vStarts.data()))));
+    const uint32_t su = bu + 16 * du, sv = bv + 16 * dv;
+    const uint8_t* a = pieceAt<uDown, vDown, PIECE>(texture, bu, bv, du, dv);
+    const uint8_t* c = pieceAt<uDown, vDown, PIECE>(texture, su, sv, du, dv);
+    const uint8_t* b = a;
+    const uint8_t* d = c;
+    if constexpr (PIECE == 8) {
+        // The second piece of each block in the high half of each row read.
+        uoff = _mm256_add_epi8(uoff, _mm256_setr_epi8(0, 0, 0, 0, 0, 0, 0, 0, 8, 8, 8, 8, 8, 8, 8, 8, 0, 0, 0, 0, 0, 0,
+                                                      0, 0, 8, 8, 8, 8, 8, 8, 8, 8));
+        b = pieceAt<uDown, vDown, PIECE>(texture, bu + 8 * du, bv + 8 * dv, du, dv);
+        d = pieceAt<uDown, vDown, PIECE>(texture, su + 8 * du, sv + 8 * dv, du, dv);
+    }
+    auto rowPieces = [a, b, c, d](int32_t r) __attribute__((target("avx2"))) {
+        const int32_t o = r * PLANE_PITCH;
+        if constexpr (PIECE == 8) {
+            auto quad = [o](const uint8_t* p) __attribute__((target("avx2"))) {
+                int64_t q;
+                std::memcpy(&q, p + o, sizeof q);
+                return _mm256_set1_epi64x(q);
+            };
+            return _mm256_blend_epi32(_mm256_blend_epi32(quad(a), quad(b), 0x0C),
+                                      _mm256_blend_epi32(quad(c), quad(d), 0xC0), 0xF0);
+        } else {
+            return _mm256_blend_epi32(
+                _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(a + o))),
+                _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(c + o))), 0xF0);
+        }
+    };
+    __m256i texels = _mm256_shuffle_epi8(rowPieces(0), uoff);
+    for (int32_t r = 1; r < ROWS; r++) {
+        texels = _mm256_blendv_epi8(texels, _mm256_shuffle_epi8(rowPieces(r), uoff),
+                                    _mm256_cmpeq_epi8(voff, _mm256_set1_epi8(static_cast<char>(r))));
+    }
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), texels);
+}
+
+// count >= PLANE_BLOCK pixels, two blocks at a time; the last block is
+// placed over the last sixteen pixels, which rewrites some with the same
+// texels.
 template <bool uDown, bool vDown, int32_t ROWS, int32_t PIECE>
 __attribute__((target("avx2"))) void planeBlocks(uint8_t* dst, int32_t count, const uint8_t* texture, uint32_t u,
                                                  uint32_t v, uint32_t du, uint32_t dv) {
-    __m256i ua, ub, va, vb;
-    planeLanes(u, du, ua, ub);
-    planeLanes(v, dv, va, vb);
-    const __m256i uStep = _mm256_set1_epi32(static_cast<int32_t>(16 * du));
-    const __m256i vStep = _mm256_set1_epi32(static_cast<int32_t>(16 * dv));
     int32_t i = 0;
     uint32_t bu = u, bv = v;
-    for (; i + PLANE_BLOCK <= count; i += PLANE_BLOCK) {
+    if (count >= 2 * PLANE_BLOCK) {
+        PlanePairLanes ul = planePairLanes(u, du), vl = planePairLanes(v, dv);
+        const __m256i uStep = _mm256_set1_epi32(static_cast<int32_t>(32 * du));
+        const __m256i vStep = _mm256_set1_epi32(static_cast<int32_t>(32 * dv));
+        for (; i + 2 * PLANE_BLOCK <= count; i += 2 * PLANE_BLOCK) {
+            planeBlockPair<uDown, vDown, ROWS, PIECE>(dst + i, texture, ul, vl, bu, bv, du, dv);
+            for (int32_t k = 0; k < 4; k++) {
+                ul.c[k] = _mm256_add_epi32(ul.c[k], uStep);
+                vl.c[k] = _mm256_add_epi32(vl.c[k], vStep);
+            }
+            bu += 32 * du;
+            bv += 32 * dv;
+        }
+    }
+    __m256i ua, ub, va, vb;
+    if (i + PLANE_BLOCK <= count) {
+        planeLanes(bu, du, ua, ub);
+        planeLanes(bv, dv, va, vb);
         planeBlock<uDown, vDown, ROWS, PIECE>(dst + i, texture, ua, ub, va, vb, bu, bv, du, dv);
-        ua = _mm256_add_epi32(ua, uStep);
-        ub = _mm256_add_epi32(ub, uStep);
-        va = _mm256_add_epi32(va, vStep);
-        vb = _mm256_add_epi32(vb, vStep);
-        bu += 16 * du;
-        bv += 16 * dv;
+        i += PLANE_BLOCK;
     }
     if (i < count) {
         const uint32_t last = static_cast<uint32_t>(count - PLANE_BLOCK);
