@@ -146,7 +146,8 @@ bool planeShuffleUsable() {
 // so little that they cross at most ROWS - 1 row boundaries, their texels
 // are picked out of ROWS pieces of texture rows by byte shuffles instead of
 // a load a pixel. A block of sixteen pixels is one piece of 16 or two of 8
-// (which cross fewer rows each). AVX2, checked at run time.
+// (which cross fewer rows each); where u steps by one texel to two, one wide
+// piece of 32 texels. AVX2, checked at run time.
 constexpr int32_t PLANE_BLOCK = 16;
 
 // Shuffle indices that broadcast, in the u half and in the v half, the first
@@ -173,7 +174,7 @@ inline const uint8_t* pieceAt(const uint8_t* texture, uint32_t s, uint32_t t, ui
 // Sixteen pixels of a padded texture from the start bu, bv: lanes of ua hold
 // pixels 0-3 and 8-11, of ub 4-7 and 12-15, so that the packs leave the
 // bytes in pixel order.
-template <bool uDown, bool vDown, int32_t ROWS, int32_t PIECE>
+template <bool uDown, bool vDown, int32_t ROWS, int32_t PIECE, bool WIDE>
 __attribute__((target("avx2"))) inline void planeBlock(uint8_t* out, const uint8_t* texture, __m256i ua, __m256i ub,
                                                        __m256i va, __m256i vb, uint32_t bu, uint32_t bv, uint32_t du,
                                                        uint32_t dv) {
@@ -202,9 +203,21 @@ __attribute__((target("avx2"))) inline void planeBlock(uint8_t* out, const uint8
             return _mm_loadu_si128(reinterpret_cast<const __m128i*>(piece + r * PLANE_PITCH));
         }
     };
-    __m128i texels = _mm_shuffle_epi8(rowPieces(0), uoff);
+    // A wide piece is two reads of 16 texels; bit 4 of an offset picks one.
+    const __m128i upper = _mm_slli_epi16(uoff, 3);
+    auto rowTexels = [&](int32_t r) __attribute__((target("avx2"))) {
+        if constexpr (WIDE) {
+            const uint8_t* p = piece + r * PLANE_PITCH;
+            return _mm_blendv_epi8(_mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), uoff),
+                                   _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16)), uoff),
+                                   upper);
+        } else {
+            return _mm_shuffle_epi8(rowPieces(r), uoff);
+        }
+    };
+    __m128i texels = rowTexels(0);
     for (int32_t r = 1; r < ROWS; r++) {
-        texels = _mm_blendv_epi8(texels, _mm_shuffle_epi8(rowPieces(r), uoff), _mm_cmpeq_epi8(voff, _mm_set1_epi8(r)));
+        texels = _mm_blendv_epi8(texels, rowTexels(r), _mm_cmpeq_epi8(voff, _mm_set1_epi8(r)));
     }
     _mm_storeu_si128(reinterpret_cast<__m128i*>(out), texels);
 }
@@ -252,7 +265,7 @@ __attribute__((target("avx2"))) inline __m256i planePairBytes(const PlanePairLan
                            _mm256_or_si256(_mm256_shuffle_epi8(l.c[2], s2), _mm256_shuffle_epi8(l.c[3], s3)));
 }
 
-template <bool uDown, bool vDown, int32_t ROWS, int32_t PIECE>
+template <bool uDown, bool vDown, int32_t ROWS, int32_t PIECE, bool WIDE>
 __attribute__((target("avx2"))) inline void planeBlockPair(uint8_t* out, const uint8_t* texture,
                                                            const PlanePairLanes& ul, const PlanePairLanes& vl,
                                                            uint32_t bu, uint32_t bv, uint32_t du, uint32_t dv) {
@@ -275,8 +288,7 @@ __attribute__((target("avx2"))) inline void planeBlockPair(uint8_t* out, const u
         b = pieceAt<uDown, vDown, PIECE>(texture, bu + 8 * du, bv + 8 * dv, du, dv);
         d = pieceAt<uDown, vDown, PIECE>(texture, su + 8 * du, sv + 8 * dv, du, dv);
     }
-    auto rowPieces = [a, b, c, d](int32_t r) __attribute__((target("avx2"))) {
-        const int32_t o = r * PLANE_PITCH;
+    auto rowPieces = [a, b, c, d](int32_t o) __attribute__((target("avx2"))) {
         if constexpr (PIECE == 8) {
             auto quad = [o](const uint8_t* p) __attribute__((target("avx2"))) {
                 int64_t q;
@@ -291,9 +303,19 @@ __attribute__((target("avx2"))) inline void planeBlockPair(uint8_t* out, const u
                 _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(c + o))), 0xF0);
         }
     };
-    __m256i texels = _mm256_shuffle_epi8(rowPieces(0), uoff);
+    const __m256i upper = _mm256_slli_epi16(uoff, 3);
+    auto rowTexels = [&](int32_t r) __attribute__((target("avx2"))) {
+        const int32_t o = r * PLANE_PITCH;
+        if constexpr (WIDE) {
+            return _mm256_blendv_epi8(_mm256_shuffle_epi8(rowPieces(o), uoff),
+                                      _mm256_shuffle_epi8(rowPieces(o + 16), uoff), upper);
+        } else {
+            return _mm256_shuffle_epi8(rowPieces(o), uoff);
+        }
+    };
+    __m256i texels = rowTexels(0);
     for (int32_t r = 1; r < ROWS; r++) {
-        texels = _mm256_blendv_epi8(texels, _mm256_shuffle_epi8(rowPieces(r), uoff),
+        texels = _mm256_blendv_epi8(texels, rowTexels(r),
                                     _mm256_cmpeq_epi8(voff, _mm256_set1_epi8(static_cast<char>(r))));
     }
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), texels);
@@ -302,7 +324,7 @@ __attribute__((target("avx2"))) inline void planeBlockPair(uint8_t* out, const u
 // count >= PLANE_BLOCK pixels, two blocks at a time; the last block is
 // placed over the last sixteen pixels, which rewrites some with the same
 // texels.
-template <bool uDown, bool vDown, int32_t ROWS, int32_t PIECE>
+template <bool uDown, bool vDown, int32_t ROWS, int32_t PIECE, bool WIDE>
 __attribute__((target("avx2"))) void planeBlocks(uint8_t* dst, int32_t count, const uint8_t* texture, uint32_t u,
                                                  uint32_t v, uint32_t du, uint32_t dv) {
     int32_t i = 0;
@@ -312,7 +334,7 @@ __attribute__((target("avx2"))) void planeBlocks(uint8_t* dst, int32_t count, co
         const __m256i uStep = _mm256_set1_epi32(static_cast<int32_t>(32 * du));
         const __m256i vStep = _mm256_set1_epi32(static_cast<int32_t>(32 * dv));
         for (; i + 2 * PLANE_BLOCK <= count; i += 2 * PLANE_BLOCK) {
-            planeBlockPair<uDown, vDown, ROWS, PIECE>(dst + i, texture, ul, vl, bu, bv, du, dv);
+            planeBlockPair<uDown, vDown, ROWS, PIECE, WIDE>(dst + i, texture, ul, vl, bu, bv, du, dv);
             for (int32_t k = 0; k < 4; k++) {
                 ul.c[k] = _mm256_add_epi32(ul.c[k], uStep);
                 vl.c[k] = _mm256_add_epi32(vl.c[k], vStep);
@@ -325,7 +347,7 @@ __attribute__((target("avx2"))) void planeBlocks(uint8_t* dst, int32_t count, co
     if (i + PLANE_BLOCK <= count) {
         planeLanes(bu, du, ua, ub);
         planeLanes(bv, dv, va, vb);
-        planeBlock<uDown, vDown, ROWS, PIECE>(dst + i, texture, ua, ub, va, vb, bu, bv, du, dv);
+        planeBlock<uDown, vDown, ROWS, PIECE, WIDE>(dst + i, texture, ua, ub, va, vb, bu, bv, du, dv);
         i += PLANE_BLOCK;
     }
     if (i < count) {
@@ -334,42 +356,50 @@ __attribute__((target("avx2"))) void planeBlocks(uint8_t* dst, int32_t count, co
         bv = v + last * dv;
         planeLanes(bu, du, ua, ub);
         planeLanes(bv, dv, va, vb);
-        planeBlock<uDown, vDown, ROWS, PIECE>(dst + last, texture, ua, ub, va, vb, bu, bv, du, dv);
+        planeBlock<uDown, vDown, ROWS, PIECE, WIDE>(dst + last, texture, ua, ub, va, vb, bu, bv, du, dv);
     }
     _mm256_zeroupper();
 }
 
-template <int32_t ROWS, int32_t PIECE>
+template <int32_t ROWS, int32_t PIECE, bool WIDE = false>
 void planeBlocksFor(uint8_t* dst, int32_t count, const uint8_t* texture, uint32_t u, uint32_t v, uint32_t du,
                     uint32_t dv) {
     const bool uDown = static_cast<int32_t>(du) < 0, vDown = static_cast<int32_t>(dv) < 0;
     if (uDown) {
         if (vDown)
-            planeBlocks<true, true, ROWS, PIECE>(dst, count, texture, u, v, du, dv);
+            planeBlocks<true, true, ROWS, PIECE, WIDE>(dst, count, texture, u, v, du, dv);
         else
-            planeBlocks<true, false, ROWS, PIECE>(dst, count, texture, u, v, du, dv);
+            planeBlocks<true, false, ROWS, PIECE, WIDE>(dst, count, texture, u, v, du, dv);
     } else {
         if (vDown)
-            planeBlocks<false, true, ROWS, PIECE>(dst, count, texture, u, v, du, dv);
+            planeBlocks<false, true, ROWS, PIECE, WIDE>(dst, count, texture, u, v, du, dv);
         else
-            planeBlocks<false, false, ROWS, PIECE>(dst, count, texture, u, v, du, dv);
+            planeBlocks<false, false, ROWS, PIECE, WIDE>(dst, count, texture, u, v, du, dv);
     }
 }
 
 // How the blocks of a row with these steps along and across the texture
 // rows (magnitudes) are read: PLANE_PER_PIXEL when a piece could touch more
-// than four rows or the step along is a texel or more.
+// than four rows or the step along is two texels or more. From one texel
+// to two a piece spans up to 31 texels of a row: a wide piece.
 enum PlaneBlockKind {
     PLANE_PER_PIXEL,
     PLANE_ONE_PIECE_TWO_ROWS,
     PLANE_ONE_PIECE_FOUR_ROWS,
-    PLANE_TWO_PIECES_FOUR_ROWS
+    PLANE_TWO_PIECES_FOUR_ROWS,
+    PLANE_WIDE_PIECE_TWO_ROWS,
+    PLANE_WIDE_PIECE_FOUR_ROWS
 };
 
 PlaneBlockKind planeBlockKind(uint32_t along, uint32_t across) {
     constexpr uint64_t TEXEL = 0x1000000u;
     const uint64_t a = across;
-    if (along >= TEXEL) return PLANE_PER_PIXEL;
+    if (along >= 2 * TEXEL) return PLANE_PER_PIXEL;
+    if (along >= TEXEL) {
+        if (15 * a < TEXEL) return PLANE_WIDE_PIECE_TWO_ROWS;
+        if (15 * a < 3 * TEXEL) return PLANE_WIDE_PIECE_FOUR_ROWS;
+        return PLANE_PER_PIXEL;
+    }
     if (15 * a < TEXEL) return PLANE_ONE_PIECE_TWO_ROWS;
     if (15 * a < 3 * TEXEL) return PLANE_ONE_PIECE_FOUR_ROWS;
     if (7 * a < 3 * TEXEL) return PLANE_TWO_PIECES_FOUR_ROWS;
@@ -439,6 +469,8 @@ void fillPlaneSpan(const uint8_t* texture, const uint8_t* padded, const uint8_t*
             case PLANE_ONE_PIECE_TWO_ROWS: planeBlocksFor<2, 16>(dst, count, t, a, b, da, db); return;
             case PLANE_ONE_PIECE_FOUR_ROWS: planeBlocksFor<4, 16>(dst, count, t, a, b, da, db); return;
             case PLANE_TWO_PIECES_FOUR_ROWS: planeBlocksFor<4, 8>(dst, count, t, a, b, da, db); return;
+            case PLANE_WIDE_PIECE_TWO_ROWS: planeBlocksFor<2, 16, true>(dst, count, t, a, b, da, db); return;
+            case PLANE_WIDE_PIECE_FOUR_ROWS: planeBlocksFor<4, 16, true>(dst, count, t, a, b, da, db); return;
             default: break;
         }
     }

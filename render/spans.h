@@ -50,9 +50,9 @@ void fillSpanTextured(uint8_t* dst, int32_t count, int32_t u, int32_t v, int32_t
 void fillSpanTexturedFrom(const uint8_t* texture, uint8_t* dst, int32_t count, int32_t u, int32_t v, int32_t du,
                           int32_t dv);
 // Plane textures as the shuffled plane spans read them: 256 + 4 rows of
-// 256 + 16 texels, the first rows and columns repeated after the last so
-// that no 16-texel piece of up to four rows wraps.
-constexpr int32_t PLANE_PITCH = 256 + 16;
+// 256 + 32 texels, the first rows and columns repeated after the last so
+// that no piece of up to 32 texels and four rows wraps.
+constexpr int32_t PLANE_PITCH = 256 + 32;
 constexpr int32_t PLANE_PADDED_ROWS = 256 + 4;
 constexpr int32_t PLANE_PADDED_BYTES = PLANE_PITCH * PLANE_PADDED_ROWS;
 // Lays a 256 x 256 texture out padded into out; transposed, row u holds the

@@ -95,7 +95,15 @@ TEST_F(SpanTest, planeSpansShowTheTexelOfEveryPixel) {
         {0x05000000u, 0x02000000u, 0x00F00000u, 3 * TEXEL / 7 + 1},
         {0x05000000u, 0x00FFFFFFu, 0x00F00000u, 4 * TEXEL / 7 - 1},
         {0xF1FFFFFFu, 0x40000000u, TEXEL - 1, 0u},
-        {0x0EFFFFFFu, 0x40000000u, 0u - (TEXEL - 1), 0u}};
+        {0x0EFFFFFFu, 0x40000000u, 0u - (TEXEL - 1), 0u},
+        // Wide pieces: u steps by one texel to two.
+        {0xFFFFFFFFu, 0xFEFFFFFFu, 2 * TEXEL - 1, TEXEL / 15 - 1},
+        {0x01000000u, 0x7FFFFFFFu, 0u - (2 * TEXEL - 1), TEXEL / 15 + 1},
+        {0xFFFFFFFFu, 0x00FFFFFFu, TEXEL, 3 * TEXEL / 15 - 1},
+        {0x33333333u, 0xFD000000u, 0u - TEXEL, 0u - (3 * TEXEL / 15 - 1)},
+        {0x00FFFFFFu, 0x00000000u, 2 * TEXEL, 0x00010000u},
+        {0x00FFFFFFu, 0x00000000u, 2 * TEXEL + TEXEL / 8, 0x00010000u},
+        {0x00000000u, 0xEEFFFFFFu, 3 * TEXEL / 15 - 1, 0u - (2 * TEXEL - 1)}};
     // Each texture padded along u and transposed, one of them, or none.
     static uint8_t padded[4][PLANE_PADDED_BYTES];
     padPlaneTexture(padded[0], coords.rows, false);
