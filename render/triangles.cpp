@@ -49,7 +49,8 @@ enum RowKind { ROW_TEXTURED, ROW_SHADED, ROW_SHADE_BAND };
 
 // What the rows of one triangle read, kept in locals: a pixel store may alias
 // any global, so globals read in the row loop would be read again after every
-// store. The gradients are copied in once the first free run asks for them.
+// store. The gradients are copied in once the first free run asks for them
+// (and are not read before).
 struct TriangleRows {
     const uint8_t* texture;
     int32_t shade;
@@ -67,7 +68,6 @@ TriangleRows startRows() {
     r.maskWords = frameBuffer.width >> 5;
     r.height = frameBuffer.height;
     r.ready = false;
-    r.g = TriangleGradients{};
     return r;
 }
 
