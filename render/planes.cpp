@@ -17,35 +17,32 @@
 namespace {
 constexpr int32_t TEXELS = 65536;
 
-// A plane texture laid out for the shuffled spans, along u and (for rows
-// that step along v more than along u) transposed. Made again whenever the
-// texture or its texels are not the ones it was made from.
+// A plane texture laid out for the shuffled spans, each layout made once a
+// row asks for it, and all made again whenever the texture or its texels are
+// not the ones they were made from.
 struct PlaneLayouts {
     const uint8_t* source;
-    bool acrossReady;
     uint8_t original[TEXELS];
-    uint8_t along[PLANE_PADDED_BYTES];
-    uint8_t across[PLANE_PADDED_BYTES];
+    uint8_t padded[PLANE_LAYOUTS][PLANE_PADDED_BYTES];
+    const uint8_t* ready[PLANE_LAYOUTS];  // padded[l] once made, else null
 };
 
 PlaneLayouts skyLayouts, groundLayouts;
 
-const uint8_t* alongLayout(PlaneLayouts& t, const uint8_t* texture) {
+// The layouts of texture this frame, none made yet.
+const uint8_t* const* freshLayouts(PlaneLayouts& t, const uint8_t* texture) {
     if (t.source != texture || std::memcmp(t.original, texture, TEXELS) != 0) {
         std::memcpy(t.original, texture, TEXELS);
-        padPlaneTexture(t.along, texture, false);
-        t.acrossReady = false;
+        for (const uint8_t*& r : t.ready) r = nullptr;
         t.source = texture;
     }
-    return t.along;
+    return t.ready;
 }
 
-const uint8_t* acrossLayout(PlaneLayouts& t) {
-    if (!t.acrossReady) {
-        padPlaneTexture(t.across, t.original, true);
-        t.acrossReady = true;
-    }
-    return t.across;
+void makeLayout(PlaneLayouts& t, PlaneLayout l) {
+    if (t.ready[l] != nullptr) return;
+    padPlaneTexture(t.padded[l], t.original, l);
+    t.ready[l] = t.padded[l];
 }
 
 struct PlaneParams {
@@ -69,8 +66,8 @@ constexpr int32_t SOLID_FILL = 0x60606060;  // colour 96 in every byte
 
 // Free runs of one row filled with the texel stepping of the row; shade is
 // added to every byte of the runs when not 0.
-void drawTexturedRow(const uint8_t* texture, const uint8_t* along, const uint8_t* across, int32_t y, int32_t uStart,
-                     int32_t vStart, int32_t du, int32_t dv, int32_t shade) {
+void drawTexturedRow(const uint8_t* texture, const uint8_t* const* layouts, int32_t y, int32_t uStart, int32_t vStart,
+                     int32_t du, int32_t dv, int32_t shade) {
     uint8_t* row = frameBuffer.pixels + y * frameBuffer.pitch;
     const uint32_t* mask = maskRow(y);
     const int32_t width = frameBuffer.width;
@@ -80,7 +77,7 @@ void drawTexturedRow(const uint8_t* texture, const uint8_t* along, const uint8_t
             uint32_t p = static_cast<uint32_t>(pos);
             int32_t u = static_cast<int32_t>(static_cast<uint32_t>(uStart) + p * static_cast<uint32_t>(du));
             int32_t v = static_cast<int32_t>(static_cast<uint32_t>(vStart) + p * static_cast<uint32_t>(dv));
-            fillPlaneSpan(texture, along, across, row + pos, end - pos, u, v, du, dv);
+            fillPlaneSpan(texture, layouts, row + pos, end - pos, u, v, du, dv);
             if (shade != 0) addToBytes(row + pos, end - pos, shade);
         }
         pos = end;
@@ -115,10 +112,9 @@ void drawPlane(const PlaneParams& pp) {
     const float dAdx = (a1 - a0) / width, dBdx = (b1 - b0) / width;
     const float dAdy = (ah - a0) / rows, dBdy = (bh - b0) / rows, dRdy = (pp.rHorizon - pp.rFirst) / rows;
     float r = pp.rFirst, a = a0, b = b0;
-    // The padded layouts where the spans read them; the transposed one is
-    // made ready once a row asks for it.
-    const uint8_t* along = planeSpansShuffled() ? alongLayout(*pp.layouts, pp.texture) : nullptr;
-    const uint8_t* across = nullptr;
+    // The padded layouts where the spans read them, each made when a row
+    // first asks for it.
+    const uint8_t* const* layouts = planeSpansShuffled() ? freshLayouts(*pp.layouts, pp.texture) : nullptr;
 
     currentTexture = pp.texture;
     int32_t y = pp.firstRow;
@@ -134,10 +130,8 @@ void drawPlane(const PlaneParams& pp) {
             fade += fadeStep;
         }
         const int32_t du = truncLow32(z * dAdx), dv = truncLow32(z * dBdx);
-        if (along != nullptr && across == nullptr && planeRowReadsTransposed(du, dv)) {
-            across = acrossLayout(*pp.layouts);
-        }
-        drawTexturedRow(pp.texture, along, across, y, truncLow32(z * a), truncLow32(z * b), du, dv, shade);
+        if (layouts != nullptr) makeLayout(*pp.layouts, planeRowLayout(du, dv));
+        drawTexturedRow(pp.texture, layouts, y, truncLow32(z * a), truncLow32(z * b), du, dv, shade);
         a += dAdy;
         b += dBdy;
         r += dRdy;

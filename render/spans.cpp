@@ -163,18 +163,43 @@ constexpr std::array<char, 32> pieceStarts() {
     return a;
 }
 
-// The first texel of a piece of PIECE pixels from s, t. The padding
-// repeats the first columns and rows: no piece wraps.
-template <bool uDown, bool vDown, int32_t PIECE>
-inline const uint8_t* pieceAt(const uint8_t* texture, uint32_t s, uint32_t t, uint32_t du, uint32_t dv) {
+// A piece of PIECE pixels from s, t: its first texel and the row of the
+// layout it starts on. The padding repeats the first columns and rows: no
+// piece wraps. In a sheared layout (SHEAR 1: row w = v - u, -1: w = v + u)
+// vDown says that w steps down. A pixel's row there is the difference (the
+// sum) of the whole parts of v and u, which is the whole part of w or one
+// more (one less): a piece starts on the row of its least w, one lower for
+// the sum.
+struct PlanePiece {
+    const uint8_t* texels;
+    uint32_t row;
+};
+
+template <bool uDown, bool vDown, int32_t PIECE, int32_t SHEAR>
+inline PlanePiece pieceAt(const uint8_t* texture, uint32_t s, uint32_t t, uint32_t du, uint32_t dv) {
     const uint32_t last = PIECE - 1;
-    return texture + ((vDown ? t + last * dv : t) >> 24) * PLANE_PITCH + ((uDown ? s + last * du : s) >> 24);
+    const uint32_t column = (uDown ? s + last * du : s) >> 24;
+    uint32_t row;
+    if constexpr (SHEAR == 0) {
+        row = (vDown ? t + last * dv : t) >> 24;
+    } else {
+        const uint32_t k = vDown ? last : 0, a = s + k * du, b = t + k * dv;
+        row = SHEAR > 0 ? (b - a) >> 24 : (((b + a) >> 24) - 1) & 0xFF;
+    }
+    return {texture + row * PLANE_PITCH + column, row};
+}
+
+// The row offsets of a block's pixels in a sheared layout from its u and
+// v bytes, less the start rows of its pieces.
+template <int32_t SHEAR>
+__attribute__((target("avx2"))) inline __m128i shearedRows(__m128i uBytes, __m128i vBytes, __m128i starts) {
+    return _mm_sub_epi8(SHEAR > 0 ? _mm_sub_epi8(vBytes, uBytes) : _mm_add_epi8(vBytes, uBytes), starts);
 }
 
 // Sixteen pixels of a padded texture from the start bu, bv: lanes of ua hold
 // pixels 0-3 and 8-11, of ub 4-7 and 12-15, so that the packs leave the
 // bytes in pixel order.
-template <bool uDown, bool vDown, int32_t ROWS, int32_t PIECE, bool WIDE>
+template <bool uDown, bool vDown, int32_t ROWS, int32_t PIECE, bool WIDE, int32_t SHEAR>
 __attribute__((target("avx2"))) inline void planeBlock(uint8_t* out, const uint8_t* texture, __m256i ua, __m256i ub,
                                                        __m256i va, __m256i vb, uint32_t bu, uint32_t bv, uint32_t du,
                                                        uint32_t dv) {
@@ -185,14 +210,24 @@ __attribute__((target("avx2"))) inline void planeBlock(uint8_t* out, const uint8
     const __m256i bytes = _mm256_permute4x64_epi64(_mm256_packus_epi16(pu, pv), 0xD8);
     const __m256i first = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(starts.data()));
     const __m256i offsets = _mm256_sub_epi8(bytes, _mm256_shuffle_epi8(bytes, first));
-    const __m128i voff = _mm256_extracti128_si256(offsets, 1);
-    const uint8_t* piece = pieceAt<uDown, vDown, PIECE>(texture, bu, bv, du, dv);
+    const auto start = pieceAt<uDown, vDown, PIECE, SHEAR>(texture, bu, bv, du, dv);
+    const uint8_t* piece = start.texels;
     __m128i uoff = _mm256_castsi256_si128(offsets);
+    __m128i voff = _mm256_extracti128_si256(offsets, 1);
     const uint8_t* second = piece;
     if constexpr (PIECE == 8) {
         // The second piece's bytes sit in the high half of each row read.
         uoff = _mm_add_epi8(uoff, _mm_setr_epi8(0, 0, 0, 0, 0, 0, 0, 0, 8, 8, 8, 8, 8, 8, 8, 8));
-        second = pieceAt<uDown, vDown, PIECE>(texture, bu + 8 * du, bv + 8 * dv, du, dv);
+        const auto next = pieceAt<uDown, vDown, PIECE, SHEAR>(texture, bu + 8 * du, bv + 8 * dv, du, dv);
+        second = next.texels;
+        if constexpr (SHEAR != 0) {
+            voff = shearedRows<SHEAR>(_mm256_castsi256_si128(bytes), _mm256_extracti128_si256(bytes, 1),
+                                      _mm_unpacklo_epi64(_mm_set1_epi8(static_cast<char>(start.row)),
+                                                         _mm_set1_epi8(static_cast<char>(next.row))));
+        }
+    } else if constexpr (SHEAR != 0) {
+        voff = shearedRows<SHEAR>(_mm256_castsi256_si128(bytes), _mm256_extracti128_si256(bytes, 1),
+                                  _mm_set1_epi8(static_cast<char>(start.row)));
     }
     auto rowPieces = [piece, second](int32_t r) __attribute__((target("avx2"))) {
         if constexpr (PIECE == 8) {
@@ -265,7 +300,7 @@ __attribute__((target("avx2"))) inline __m256i planePairBytes(const PlanePairLan
                            _mm256_or_si256(_mm256_shuffle_epi8(l.c[2], s2), _mm256_shuffle_epi8(l.c[3], s3)));
 }
 
-template <bool uDown, bool vDown, int32_t ROWS, int32_t PIECE, bool WIDE>
+template <bool uDown, bool vDown, int32_t ROWS, int32_t PIECE, bool WIDE, int32_t SHEAR>
 __attribute__((target("avx2"))) inline void planeBlockPair(uint8_t* out, const uint8_t* texture,
                                                            const PlanePairLanes& ul, const PlanePairLanes& vl,
                                                            uint32_t bu, uint32_t bv, uint32_t du, uint32_t dv) {
@@ -274,20 +309,29 @@ __attribute__((target("avx2"))) inline void planeBlockPair(uint8_t* out, const u
     const __m256i uBytes = planePairBytes(ul), vBytes = planePairBytes(vl);
     __m256i uoff = _mm256_sub_epi8(
         uBytes, _mm256_shuffle_epi8(uBytes, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(uStarts.data()))));
-    const __m256i voff = _mm256_sub_epi8(
-        vBytes, _mm256_shuffle_epi8(vBytes, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(vStarts.data()))));
     const uint32_t su = bu + 16 * du, sv = bv + 16 * dv;
-    const uint8_t* a = pieceAt<uDown, vDown, PIECE>(texture, bu, bv, du, dv);
-    const uint8_t* c = pieceAt<uDown, vDown, PIECE>(texture, su, sv, du, dv);
-    const uint8_t* b = a;
-    const uint8_t* d = c;
+    const auto pa = pieceAt<uDown, vDown, PIECE, SHEAR>(texture, bu, bv, du, dv);
+    const auto pc = pieceAt<uDown, vDown, PIECE, SHEAR>(texture, su, sv, du, dv);
+    auto pb = pa, pd = pc;
     if constexpr (PIECE == 8) {
         // The second piece of each block in the high half of each row read.
         uoff = _mm256_add_epi8(uoff, _mm256_setr_epi8(0, 0, 0, 0, 0, 0, 0, 0, 8, 8, 8, 8, 8, 8, 8, 8, 0, 0, 0, 0, 0, 0,
                                                       0, 0, 8, 8, 8, 8, 8, 8, 8, 8));
-        b = pieceAt<uDown, vDown, PIECE>(texture, bu + 8 * du, bv + 8 * dv, du, dv);
-        d = pieceAt<uDown, vDown, PIECE>(texture, su + 8 * du, sv + 8 * dv, du, dv);
+        pb = pieceAt<uDown, vDown, PIECE, SHEAR>(texture, bu + 8 * du, bv + 8 * dv, du, dv);
+        pd = pieceAt<uDown, vDown, PIECE, SHEAR>(texture, su + 8 * du, sv + 8 * dv, du, dv);
     }
+    __m256i voff;
+    if constexpr (SHEAR == 0) {
+        voff = _mm256_sub_epi8(vBytes, _mm256_shuffle_epi8(vBytes, _mm256_loadu_si256(
+                                                                       reinterpret_cast<const __m256i*>(vStarts.data()))));
+    } else {
+        constexpr uint64_t EVERY_BYTE = 0x0101010101010101u;
+        const __m256i starts =
+            _mm256_setr_epi64x(static_cast<int64_t>(pa.row * EVERY_BYTE), static_cast<int64_t>(pb.row * EVERY_BYTE),
+                               static_cast<int64_t>(pc.row * EVERY_BYTE), static_cast<int64_t>(pd.row * EVERY_BYTE));
+        voff = _mm256_sub_epi8(SHEAR > 0 ? _mm256_sub_epi8(vBytes, uBytes) : _mm256_add_epi8(vBytes, uBytes), starts);
+    }
+    const uint8_t *a = pa.texels, *b = pb.texels, *c = pc.texels, *d = pd.texels;
     auto rowPieces = [a, b, c, d](int32_t o) __attribute__((target("avx2"))) {
         if constexpr (PIECE == 8) {
             auto quad = [o](const uint8_t* p) __attribute__((target("avx2"))) {
@@ -324,7 +368,7 @@ __attribute__((target("avx2"))) inline void planeBlockPair(uint8_t* out, const u
 // count >= PLANE_BLOCK pixels, two blocks at a time; the last block is
 // placed over the last sixteen pixels, which rewrites some with the same
 // texels.
-template <bool uDown, bool vDown, int32_t ROWS, int32_t PIECE, bool WIDE>
+template <bool uDown, bool vDown, int32_t ROWS, int32_t PIECE, bool WIDE, int32_t SHEAR>
 __attribute__((target("avx2"))) void planeBlocks(uint8_t* dst, int32_t count, const uint8_t* texture, uint32_t u,
                                                  uint32_t v, uint32_t du, uint32_t dv) {
     int32_t i = 0;
@@ -334,7 +378,7 @@ __attribute__((target("avx2"))) void planeBlocks(uint8_t* dst, int32_t count, co
         const __m256i uStep = _mm256_set1_epi32(static_cast<int32_t>(32 * du));
         const __m256i vStep = _mm256_set1_epi32(static_cast<int32_t>(32 * dv));
         for (; i + 2 * PLANE_BLOCK <= count; i += 2 * PLANE_BLOCK) {
-            planeBlockPair<uDown, vDown, ROWS, PIECE, WIDE>(dst + i, texture, ul, vl, bu, bv, du, dv);
+            planeBlockPair<uDown, vDown, ROWS, PIECE, WIDE, SHEAR>(dst + i, texture, ul, vl, bu, bv, du, dv);
             for (int32_t k = 0; k < 4; k++) {
                 ul.c[k] = _mm256_add_epi32(ul.c[k], uStep);
                 vl.c[k] = _mm256_add_epi32(vl.c[k], vStep);
@@ -347,7 +391,7 @@ __attribute__((target("avx2"))) void planeBlocks(uint8_t* dst, int32_t count, co
     if (i + PLANE_BLOCK <= count) {
         planeLanes(bu, du, ua, ub);
         planeLanes(bv, dv, va, vb);
-        planeBlock<uDown, vDown, ROWS, PIECE, WIDE>(dst + i, texture, ua, ub, va, vb, bu, bv, du, dv);
+        planeBlock<uDown, vDown, ROWS, PIECE, WIDE, SHEAR>(dst + i, texture, ua, ub, va, vb, bu, bv, du, dv);
         i += PLANE_BLOCK;
     }
     if (i < count) {
@@ -356,57 +400,98 @@ __attribute__((target("avx2"))) void planeBlocks(uint8_t* dst, int32_t count, co
         bv = v + last * dv;
         planeLanes(bu, du, ua, ub);
         planeLanes(bv, dv, va, vb);
-        planeBlock<uDown, vDown, ROWS, PIECE, WIDE>(dst + last, texture, ua, ub, va, vb, bu, bv, du, dv);
+        planeBlock<uDown, vDown, ROWS, PIECE, WIDE, SHEAR>(dst + last, texture, ua, ub, va, vb, bu, bv, du, dv);
     }
     _mm256_zeroupper();
 }
 
-template <int32_t ROWS, int32_t PIECE, bool WIDE = false>
+// The rows of a sheared layout step by w = v - u or v + u: SHEAR 1 or -1.
+template <int32_t ROWS, int32_t PIECE, bool WIDE = false, int32_t SHEAR = 0>
 void planeBlocksFor(uint8_t* dst, int32_t count, const uint8_t* texture, uint32_t u, uint32_t v, uint32_t du,
                     uint32_t dv) {
-    const bool uDown = static_cast<int32_t>(du) < 0, vDown = static_cast<int32_t>(dv) < 0;
+    const uint32_t across = SHEAR == 0 ? dv : SHEAR > 0 ? dv - du : dv + du;
+    const bool uDown = static_cast<int32_t>(du) < 0, vDown = static_cast<int32_t>(across) < 0;
     if (uDown) {
         if (vDown)
-            planeBlocks<true, true, ROWS, PIECE, WIDE>(dst, count, texture, u, v, du, dv);
+            planeBlocks<true, true, ROWS, PIECE, WIDE, SHEAR>(dst, count, texture, u, v, du, dv);
         else
-            planeBlocks<true, false, ROWS, PIECE, WIDE>(dst, count, texture, u, v, du, dv);
+            planeBlocks<true, false, ROWS, PIECE, WIDE, SHEAR>(dst, count, texture, u, v, du, dv);
     } else {
         if (vDown)
-            planeBlocks<false, true, ROWS, PIECE, WIDE>(dst, count, texture, u, v, du, dv);
+            planeBlocks<false, true, ROWS, PIECE, WIDE, SHEAR>(dst, count, texture, u, v, du, dv);
         else
-            planeBlocks<false, false, ROWS, PIECE, WIDE>(dst, count, texture, u, v, du, dv);
+            planeBlocks<false, false, ROWS, PIECE, WIDE, SHEAR>(dst, count, texture, u, v, du, dv);
     }
 }
 
-// How the blocks of a row with these steps along and across the texture
-// rows (magnitudes) are read: PLANE_PER_PIXEL when a piece could touch more
-// than four rows or the step along is two texels or more. From one texel
-// to two a piece spans up to 31 texels of a row: a wide piece.
+// How the blocks of a row with these steps along and across the rows of its
+// layout (magnitudes) are read, fastest first: PLANE_PER_PIXEL when a piece
+// could touch more than four rows or the step along is two texels or more.
+// From one texel to two a piece spans up to 31 texels of a row: a wide
+// piece. A sheared layout adds a row to every piece (see pieceAt).
 enum PlaneBlockKind {
-    PLANE_PER_PIXEL,
     PLANE_ONE_PIECE_TWO_ROWS,
-    PLANE_ONE_PIECE_FOUR_ROWS,
-    PLANE_TWO_PIECES_FOUR_ROWS,
     PLANE_WIDE_PIECE_TWO_ROWS,
-    PLANE_WIDE_PIECE_FOUR_ROWS
+    PLANE_ONE_PIECE_FOUR_ROWS,
+    PLANE_WIDE_PIECE_FOUR_ROWS,
+    PLANE_TWO_PIECES_FOUR_ROWS,
+    PLANE_PER_PIXEL
 };
 
-PlaneBlockKind planeBlockKind(uint32_t along, uint32_t across) {
+PlaneBlockKind planeBlockKind(uint64_t along, uint64_t a, bool sheared) {
     constexpr uint64_t TEXEL = 0x1000000u;
-    const uint64_t a = across;
+    // Rows a piece of 16 (8) pixels may cross and still touch only four.
+    const uint64_t four = sheared ? 2 * TEXEL : 3 * TEXEL;
     if (along >= 2 * TEXEL) return PLANE_PER_PIXEL;
     if (along >= TEXEL) {
-        if (15 * a < TEXEL) return PLANE_WIDE_PIECE_TWO_ROWS;
-        if (15 * a < 3 * TEXEL) return PLANE_WIDE_PIECE_FOUR_ROWS;
+        if (15 * a < TEXEL && !sheared) return PLANE_WIDE_PIECE_TWO_ROWS;
+        if (15 * a < four) return PLANE_WIDE_PIECE_FOUR_ROWS;
         return PLANE_PER_PIXEL;
     }
-    if (15 * a < TEXEL) return PLANE_ONE_PIECE_TWO_ROWS;
-    if (15 * a < 3 * TEXEL) return PLANE_ONE_PIECE_FOUR_ROWS;
-    if (7 * a < 3 * TEXEL) return PLANE_TWO_PIECES_FOUR_ROWS;
+    if (15 * a < TEXEL && !sheared) return PLANE_ONE_PIECE_TWO_ROWS;
+    if (15 * a < four) return PLANE_ONE_PIECE_FOUR_ROWS;
+    if (7 * a < four) return PLANE_TWO_PIECES_FOUR_ROWS;
     return PLANE_PER_PIXEL;
 }
 
-uint32_t magnitude(int32_t d) { return d < 0 ? 0u - static_cast<uint32_t>(d) : static_cast<uint32_t>(d); }
+uint64_t magnitude(int64_t d) { return static_cast<uint64_t>(d < 0 ? -d : d); }
+
+struct PlaneChoice {
+    PlaneLayout layout;
+    PlaneBlockKind kind;
+};
+
+// The layout and kind of blocks for a row: along u, or along v where v
+// steps more, unless one of the sheared layouts (w = v - u where u and v
+// step the same way, v + u where not) gives faster blocks. Only layouts
+// present (all when layouts is null) are chosen.
+PlaneChoice planeChoice(int32_t du, int32_t dv, const uint8_t* const* layouts) {
+    auto present = [layouts](PlaneLayout l) { return layouts == nullptr || layouts[l] != nullptr; };
+    const uint64_t uStep = magnitude(du), vStep = magnitude(dv);
+    PlaneChoice c{PLANE_ALONG_U, planeBlockKind(uStep, vStep, false)};
+    if (uStep < vStep && present(PLANE_ALONG_V)) c = {PLANE_ALONG_V, planeBlockKind(vStep, uStep, false)};
+    if (c.kind >= PLANE_TWO_PIECES_FOUR_ROWS) {
+        const bool same = (du < 0) == (dv < 0);
+        const PlaneChoice sheared{same ? PLANE_SHEARED_UP : PLANE_SHEARED_DOWN,
+                                  planeBlockKind(uStep, magnitude(same ? int64_t{dv} - du : int64_t{dv} + du), true)};
+        if (sheared.kind < c.kind && present(sheared.layout)) c = sheared;
+    }
+    if (!present(c.layout)) c.kind = PLANE_PER_PIXEL;
+    return c;
+}
+
+template <int32_t SHEAR>
+void planeBlocksOfKind(PlaneBlockKind kind, uint8_t* dst, int32_t count, const uint8_t* t, uint32_t a, uint32_t b,
+                       uint32_t da, uint32_t db) {
+    switch (kind) {
+        case PLANE_ONE_PIECE_TWO_ROWS: planeBlocksFor<2, 16, false, SHEAR>(dst, count, t, a, b, da, db); return;
+        case PLANE_ONE_PIECE_FOUR_ROWS: planeBlocksFor<4, 16, false, SHEAR>(dst, count, t, a, b, da, db); return;
+        case PLANE_TWO_PIECES_FOUR_ROWS: planeBlocksFor<4, 8, false, SHEAR>(dst, count, t, a, b, da, db); return;
+        case PLANE_WIDE_PIECE_TWO_ROWS: planeBlocksFor<2, 16, true, SHEAR>(dst, count, t, a, b, da, db); return;
+        case PLANE_WIDE_PIECE_FOUR_ROWS: planeBlocksFor<4, 16, true, SHEAR>(dst, count, t, a, b, da, db); return;
+        case PLANE_PER_PIXEL: return;
+    }
+}
 #endif
 }  // namespace
 
@@ -427,21 +512,23 @@ void fillSpanTexturedFrom(const uint8_t* texture, uint8_t* dst, int32_t count, i
 #endif
 }
 
-bool planeRowReadsTransposed(int32_t du, int32_t dv) {
+PlaneLayout planeRowLayout(int32_t du, int32_t dv) {
 #if ZOR_TEXELS_SSE2
-    const uint32_t uStep = magnitude(du), vStep = magnitude(dv);
-    return uStep < vStep && planeBlockKind(vStep, uStep) != PLANE_PER_PIXEL && planeShuffleUsable();
-#else
+    if (planeShuffleUsable()) return planeChoice(du, dv, nullptr).layout;
+#endif
     (void)du;
     (void)dv;
-    return false;
-#endif
+    return PLANE_ALONG_U;
 }
 
-void padPlaneTexture(uint8_t* out, const uint8_t* texture, bool transposed) {
+void padPlaneTexture(uint8_t* out, const uint8_t* texture, PlaneLayout layout) {
     for (int32_t r = 0; r < PLANE_PADDED_ROWS; r++) {
         for (int32_t c = 0; c < PLANE_PITCH; c++) {
-            const int32_t v = (transposed ? c : r) & 0xFF, u = (transposed ? r : c) & 0xFF;
+            const int32_t w = r & 0xFF, x = c & 0xFF;
+            int32_t u = x, v = w;
+            if (layout == PLANE_ALONG_V) u = w, v = x;
+            if (layout == PLANE_SHEARED_UP) v = (w + x) & 0xFF;
+            if (layout == PLANE_SHEARED_DOWN) v = (w - x) & 0xFF;
             out[r * PLANE_PITCH + c] = texture[v * 256 + u];
         }
     }
@@ -455,28 +542,24 @@ bool planeSpansShuffled() {
 #endif
 }
 
-void fillPlaneSpan(const uint8_t* texture, const uint8_t* padded, const uint8_t* paddedTransposed, uint8_t* dst,
-                   int32_t count, int32_t u, int32_t v, int32_t du, int32_t dv) {
+void fillPlaneSpan(const uint8_t* texture, const uint8_t* const* layouts, uint8_t* dst, int32_t count, int32_t u,
+                   int32_t v, int32_t du, int32_t dv) {
 #if ZOR_TEXELS_SSE2
-    if (count >= PLANE_BLOCK && padded != nullptr && planeShuffleUsable()) {
-        const uint32_t uStep = magnitude(du), vStep = magnitude(dv);
-        // Rows of the texture along u, or of its transposed copy along v.
-        const bool alongU = uStep >= vStep || paddedTransposed == nullptr;
-        const uint8_t* t = alongU ? padded : paddedTransposed;
-        const uint32_t a = static_cast<uint32_t>(alongU ? u : v), b = static_cast<uint32_t>(alongU ? v : u);
-        const uint32_t da = static_cast<uint32_t>(alongU ? du : dv), db = static_cast<uint32_t>(alongU ? dv : du);
-        switch (alongU ? planeBlockKind(uStep, vStep) : planeBlockKind(vStep, uStep)) {
-            case PLANE_ONE_PIECE_TWO_ROWS: planeBlocksFor<2, 16>(dst, count, t, a, b, da, db); return;
-            case PLANE_ONE_PIECE_FOUR_ROWS: planeBlocksFor<4, 16>(dst, count, t, a, b, da, db); return;
-            case PLANE_TWO_PIECES_FOUR_ROWS: planeBlocksFor<4, 8>(dst, count, t, a, b, da, db); return;
-            case PLANE_WIDE_PIECE_TWO_ROWS: planeBlocksFor<2, 16, true>(dst, count, t, a, b, da, db); return;
-            case PLANE_WIDE_PIECE_FOUR_ROWS: planeBlocksFor<4, 16, true>(dst, count, t, a, b, da, db); return;
-            default: break;
+    if (count >= PLANE_BLOCK && layouts != nullptr && planeShuffleUsable()) {
+        const PlaneChoice c = planeChoice(du, dv, layouts);
+        const uint8_t* t = layouts[c.layout];
+        const uint32_t uu = static_cast<uint32_t>(u), vv = static_cast<uint32_t>(v);
+        const uint32_t ud = static_cast<uint32_t>(du), vd = static_cast<uint32_t>(dv);
+        switch (c.layout) {
+            case PLANE_ALONG_U: planeBlocksOfKind<0>(c.kind, dst, count, t, uu, vv, ud, vd); break;
+            case PLANE_ALONG_V: planeBlocksOfKind<0>(c.kind, dst, count, t, vv, uu, vd, ud); break;
+            case PLANE_SHEARED_UP: planeBlocksOfKind<1>(c.kind, dst, count, t, uu, vv, ud, vd); break;
+            default: planeBlocksOfKind<-1>(c.kind, dst, count, t, uu, vv, ud, vd); break;
         }
+        if (c.kind != PLANE_PER_PIXEL) return;
     }
 #else
-    (void)padded;
-    (void)paddedTransposed;
+    (void)layouts;
 #endif
     fillSpanTexturedFrom(texture, dst, count, u, v, du, dv);
 }

@@ -55,18 +55,22 @@ void fillSpanTexturedFrom(const uint8_t* texture, uint8_t* dst, int32_t count, i
 constexpr int32_t PLANE_PITCH = 256 + 32;
 constexpr int32_t PLANE_PADDED_ROWS = 256 + 4;
 constexpr int32_t PLANE_PADDED_BYTES = PLANE_PITCH * PLANE_PADDED_ROWS;
-// Lays a 256 x 256 texture out padded into out; transposed, row u holds the
-// texels of column u.
-void padPlaneTexture(uint8_t* out, const uint8_t* texture, bool transposed);
+// How a padded plane texture is laid out: rows along u (row v holds the
+// texels of row v), along v (transposed: row u holds column u), or sheared
+// so that a diagonal line of texels lies along a row: row w holds the texel
+// at u, v = w + u (sheared up) or v = w - u (sheared down) in column u.
+enum PlaneLayout { PLANE_ALONG_U, PLANE_ALONG_V, PLANE_SHEARED_UP, PLANE_SHEARED_DOWN, PLANE_LAYOUTS };
+// Lays a 256 x 256 texture out padded into out.
+void padPlaneTexture(uint8_t* out, const uint8_t* texture, PlaneLayout layout);
 // True when fillPlaneSpan reads padded textures at all on this processor.
 bool planeSpansShuffled();
-// True when fillPlaneSpan with these steps reads the transposed padded
-// texture if given one.
-bool planeRowReadsTransposed(int32_t du, int32_t dv);
+// The layout fillPlaneSpan reads for a row with these steps when it has
+// them all (PLANE_ALONG_U also where it reads none).
+PlaneLayout planeRowLayout(int32_t du, int32_t dv);
 // The same texels for a plane's row, from texture or, faster where the steps
-// are under a texel, from its padded layouts when given (either may be null).
-void fillPlaneSpan(const uint8_t* texture, const uint8_t* padded, const uint8_t* paddedTransposed, uint8_t* dst,
-                   int32_t count, int32_t u, int32_t v, int32_t du, int32_t dv);
+// are small, from its padded layouts (PLANE_LAYOUTS of them, any null).
+void fillPlaneSpan(const uint8_t* texture, const uint8_t* const* layouts, uint8_t* dst, int32_t count, int32_t u,
+                   int32_t v, int32_t du, int32_t dv);
 // The same texels one pixel at a time, for spans too short for the vector
 // loop to pay; texture is not null.
 inline void fillShortSpanTextured(uint8_t* dst, int32_t count, const uint8_t* texture, uint32_t u, uint32_t v,

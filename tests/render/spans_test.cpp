@@ -74,8 +74,10 @@ TEST_F(SpanTest, everyPixelOfALongSpanSteppedFromTheStart) {
 // Plane rows pick texels from pieces of texture rows where the steps allow;
 // every pixel must still be the texel of its own u and v. The steps sit on
 // both sides of each limit (one texel along, 1/15, 3/15 and 3/7 of a texel
-// across), with both signs, blocks that run past column 255 and row 255, and
-// steps larger along v, which read the transposed layout.
+// across), with both signs, blocks that run past column 255 and row 255,
+// steps larger along v, which read the transposed layout, and nearly
+// diagonal steps, which read a sheared one (limits 2/15 and 2/7 of a texel
+// off the diagonal).
 TEST_F(SpanTest, planeSpansShowTheTexelOfEveryPixel) {
     constexpr uint32_t TEXEL = 0x01000000u;
     struct Case { uint32_t u, v, du, dv; } cases[] = {
@@ -103,22 +105,41 @@ TEST_F(SpanTest, planeSpansShowTheTexelOfEveryPixel) {
         {0x33333333u, 0xFD000000u, 0u - TEXEL, 0u - (3 * TEXEL / 15 - 1)},
         {0x00FFFFFFu, 0x00000000u, 2 * TEXEL, 0x00010000u},
         {0x00FFFFFFu, 0x00000000u, 2 * TEXEL + TEXEL / 8, 0x00010000u},
-        {0x00000000u, 0xEEFFFFFFu, 3 * TEXEL / 15 - 1, 0u - (2 * TEXEL - 1)}};
-    // Each texture padded along u and transposed, one of them, or none.
-    static uint8_t padded[4][PLANE_PADDED_BYTES];
-    padPlaneTexture(padded[0], coords.rows, false);
-    padPlaneTexture(padded[1], coords.rows, true);
-    padPlaneTexture(padded[2], coords.columns, false);
-    padPlaneTexture(padded[3], coords.columns, true);
-    struct Layouts { const uint8_t *texture, *along, *across; } layouts[] = {
-        {coords.rows, padded[0], padded[1]}, {coords.columns, padded[2], padded[3]},
-        {coords.rows, padded[0], nullptr}, {coords.columns, nullptr, nullptr}};
+        {0x00000000u, 0xEEFFFFFFu, 3 * TEXEL / 15 - 1, 0u - (2 * TEXEL - 1)},
+        // Sheared: v - u or v + u steps little.
+        {0xFFFFFFFFu, 0xFEFFFFFFu, 0x00F00000u, 0x00F00000u + 2 * TEXEL / 15 - 1},
+        {0x00000001u, 0x00FFFFFFu, 0x00F00000u, 0x00F00000u + 2 * TEXEL / 15 + 1},
+        {0x7F000000u, 0x80FFFFFFu, 0x00F00000u, 0x00F00000u - (2 * TEXEL / 7 - 1)},
+        {0x12345678u, 0x87654321u, 0x00F00000u, 0x00F00000u - (2 * TEXEL / 7 + 1)},
+        {0x00FFFFFFu, 0x00000000u, 0u - 0x00C00000u, 0u - 0x00C00000u - (2 * TEXEL / 15 - 1)},
+        {0xF0000000u, 0x0FFFFFFFu, 0x00C00000u, 0u - 0x00C00000u + (2 * TEXEL / 15 - 1)},
+        {0xF0000000u, 0x10000000u, 0x00C00000u, 0u - 0x00C00000u},
+        {0x01000000u, 0x00000000u, 0u - 0x00D00000u, 0x00D00000u - (2 * TEXEL / 7 - 1)},
+        {0x00FFFFFFu, 0xFFFFFFFFu, 0x01800000u, 0x01800000u + 2 * TEXEL / 15 - 1},
+        {0xFFFFFFFFu, 0x00000000u, 0u - 0x01800000u, 0x01800000u - (2 * TEXEL / 15 - 1)},
+        {0x00000000u, 0x00000000u, 0x00F00000u, 0x00F00000u},
+        // Just past each sheared limit, the first pixel on the lowest row a
+        // piece of 16 (8) pixels can touch and its last on the fifth.
+        {0x05000000u, 0x06FD0000u, 0x00A66666u, 0x00A66666u + 0x0028F5C2u},
+        {0x05000000u, 0x06FD0000u, 0x00A8F5C3u, 0x00A8F5C3u + 0x0059999Au}};
+    // Each texture in every layout, in some of them, or in none.
+    static uint8_t rows[PLANE_LAYOUTS][PLANE_PADDED_BYTES], columns[PLANE_LAYOUTS][PLANE_PADDED_BYTES];
+    for (int32_t l = 0; l < PLANE_LAYOUTS; l++) {
+        padPlaneTexture(rows[l], coords.rows, static_cast<PlaneLayout>(l));
+        padPlaneTexture(columns[l], coords.columns, static_cast<PlaneLayout>(l));
+    }
+    struct Layouts { const uint8_t* texture; const uint8_t* padded[PLANE_LAYOUTS]; bool none; } layouts[] = {
+        {coords.rows, {rows[0], rows[1], rows[2], rows[3]}, false},
+        {coords.columns, {columns[0], columns[1], columns[2], columns[3]}, false},
+        {coords.rows, {rows[0], nullptr, rows[2], rows[3]}, false},
+        {coords.columns, {columns[0], nullptr, nullptr, nullptr}, false},
+        {coords.rows, {}, true}};
     for (const Case& c : cases) {
         for (const Layouts& l : layouts) {
             for (int32_t count : {1, 15, 16, 17, 31, 32, 33, 40, 100, 1024}) {
                 uint8_t out[1032];
                 std::memset(out, 0xEE, sizeof out);
-                fillPlaneSpan(l.texture, l.along, l.across, out, count, static_cast<int32_t>(c.u),
+                fillPlaneSpan(l.texture, l.none ? nullptr : l.padded, out, count, static_cast<int32_t>(c.u),
                               static_cast<int32_t>(c.v), static_cast<int32_t>(c.du), static_cast<int32_t>(c.dv));
                 for (int32_t i = 0; i < count; i++) {
                     const uint32_t u = c.u + static_cast<uint32_t>(i) * c.du, v = c.v + static_cast<uint32_t>(i) * c.dv;
