@@ -426,7 +426,8 @@ void planeBlocksFor(uint8_t* dst, int32_t count, const uint8_t* texture, uint32_
 
 // How the blocks of a row with these steps along and across the rows of its
 // layout (magnitudes) are read, fastest first: PLANE_PER_PIXEL when a piece
-// could touch more than four rows or the step along is two texels or more.
+// could touch more than four rows (six for two pieces along u or v) or the
+// step along is two texels or more.
 // From one texel to two a piece spans up to 31 texels of a row: a wide
 // piece. A sheared layout adds a row to every piece (see pieceAt).
 enum PlaneBlockKind {
@@ -435,6 +436,7 @@ enum PlaneBlockKind {
     PLANE_ONE_PIECE_FOUR_ROWS,
     PLANE_WIDE_PIECE_FOUR_ROWS,
     PLANE_TWO_PIECES_FOUR_ROWS,
+    PLANE_TWO_PIECES_SIX_ROWS,
     PLANE_PER_PIXEL
 };
 
@@ -451,6 +453,9 @@ PlaneBlockKind planeBlockKind(uint64_t along, uint64_t a, bool sheared) {
     if (15 * a < TEXEL && !sheared) return PLANE_ONE_PIECE_TWO_ROWS;
     if (15 * a < four) return PLANE_ONE_PIECE_FOUR_ROWS;
     if (7 * a < four) return PLANE_TWO_PIECES_FOUR_ROWS;
+    // Where along and across differ by 2/7 of a texel or more, so that the
+    // sheared layouts do no better: six rows.
+    if (7 * a < 5 * TEXEL && !sheared) return PLANE_TWO_PIECES_SIX_ROWS;
     return PLANE_PER_PIXEL;
 }
 
@@ -487,6 +492,7 @@ void planeBlocksOfKind(PlaneBlockKind kind, uint8_t* dst, int32_t count, const u
         case PLANE_ONE_PIECE_TWO_ROWS: planeBlocksFor<2, 16, false, SHEAR>(dst, count, t, a, b, da, db); return;
         case PLANE_ONE_PIECE_FOUR_ROWS: planeBlocksFor<4, 16, false, SHEAR>(dst, count, t, a, b, da, db); return;
         case PLANE_TWO_PIECES_FOUR_ROWS: planeBlocksFor<4, 8, false, SHEAR>(dst, count, t, a, b, da, db); return;
+        case PLANE_TWO_PIECES_SIX_ROWS: planeBlocksFor<6, 8, false, SHEAR>(dst, count, t, a, b, da, db); return;
         case PLANE_WIDE_PIECE_TWO_ROWS: planeBlocksFor<2, 16, true, SHEAR>(dst, count, t, a, b, da, db); return;
         case PLANE_WIDE_PIECE_FOUR_ROWS: planeBlocksFor<4, 16, true, SHEAR>(dst, count, t, a, b, da, db); return;
         case PLANE_PER_PIXEL: return;

@@ -49,11 +49,11 @@ void fillSpanTextured(uint8_t* dst, int32_t count, int32_t u, int32_t v, int32_t
 // The same with the texture given, not null.
 void fillSpanTexturedFrom(const uint8_t* texture, uint8_t* dst, int32_t count, int32_t u, int32_t v, int32_t du,
                           int32_t dv);
-// Plane textures as the shuffled plane spans read them: 256 + 4 rows of
+// Plane textures as the shuffled plane spans read them: 256 + 6 rows of
 // 256 + 32 texels, the first rows and columns repeated after the last so
-// that no piece of up to 32 texels and four rows wraps.
+// that no piece of up to 32 texels and six rows wraps.
 constexpr int32_t PLANE_PITCH = 256 + 32;
-constexpr int32_t PLANE_PADDED_ROWS = 256 + 4;
+constexpr int32_t PLANE_PADDED_ROWS = 256 + 6;
 constexpr int32_t PLANE_PADDED_BYTES = PLANE_PITCH * PLANE_PADDED_ROWS;
 // How a padded plane texture is laid out: rows along u (row v holds the
 // texels of row v), along v (transposed: row u holds column u), or sheared

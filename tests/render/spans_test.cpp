@@ -75,9 +75,9 @@ TEST_F(SpanTest, everyPixelOfALongSpanSteppedFromTheStart) {
 // every pixel must still be the texel of its own u and v. The steps sit on
 // both sides of each limit (one texel along, 1/15, 3/15 and 3/7 of a texel
 // across), with both signs, blocks that run past column 255 and row 255,
-// steps larger along v, which read the transposed layout, and nearly
-// diagonal steps, which read a sheared one (limits 2/15 and 2/7 of a texel
-// off the diagonal).
+// steps larger along v, which read the transposed layout, nearly diagonal
+// steps, which read a sheared one (limits 2/15 and 2/7 of a texel off the
+// diagonal), and two pieces of six rows (5/7 across).
 TEST_F(SpanTest, planeSpansShowTheTexelOfEveryPixel) {
     constexpr uint32_t TEXEL = 0x01000000u;
     struct Case { uint32_t u, v, du, dv; } cases[] = {
@@ -121,7 +121,11 @@ TEST_F(SpanTest, planeSpansShowTheTexelOfEveryPixel) {
         // Just past each sheared limit, the first pixel on the lowest row a
         // piece of 16 (8) pixels can touch and its last on the fifth.
         {0x05000000u, 0x06FD0000u, 0x00A66666u, 0x00A66666u + 0x0028F5C2u},
-        {0x05000000u, 0x06FD0000u, 0x00A8F5C3u, 0x00A8F5C3u + 0x0059999Au}};
+        {0x05000000u, 0x06FD0000u, 0x00A8F5C3u, 0x00A8F5C3u + 0x0059999Au},
+        // Two pieces of six rows, up to 5/7 of a texel across.
+        {0x8FFFFFFFu, 0xFFFFFFFFu, TEXEL - 1, 5 * TEXEL / 7 - 1},
+        {0x8FFFFFFFu, 0x00FFFFFFu, TEXEL - 1, 5 * TEXEL / 7 + 1},
+        {0x00000000u, 0xFFFFFFFFu, 0u - 0x00E80000u, 0x00900000u}};
     // Each texture in every layout, in some of them, or in none.
     static uint8_t rows[PLANE_LAYOUTS][PLANE_PADDED_BYTES], columns[PLANE_LAYOUTS][PLANE_PADDED_BYTES];
     for (int32_t l = 0; l < PLANE_LAYOUTS; l++) {
@@ -133,6 +137,7 @@ TEST_F(SpanTest, planeSpansShowTheTexelOfEveryPixel) {
         {coords.columns, {columns[0], columns[1], columns[2], columns[3]}, false},
         {coords.rows, {rows[0], nullptr, rows[2], rows[3]}, false},
         {coords.columns, {columns[0], nullptr, nullptr, nullptr}, false},
+        {coords.rows, {rows[0], nullptr, nullptr, nullptr}, false},
         {coords.rows, {}, true}};
     for (const Case& c : cases) {
         for (const Layouts& l : layouts) {
