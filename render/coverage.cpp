@@ -3,6 +3,9 @@
 #include "render/coverage.h"
 
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "render/framebuffer.h"
 
@@ -159,6 +162,23 @@ void findRun(const uint32_t* row, int32_t& start, int32_t end, int32_t& runEnd) 
     runEnd = stop < end ? stop : end;
 }
 
+namespace {
+// The first word of row from i on that is not all free, or words: four
+// words at a time where SSE2 is there (rows of the planes are mostly free).
+int32_t freeWordsEnd(const uint32_t* row, int32_t i, int32_t words) {
+#if defined(__SSE2__)
+    const __m128i all = _mm_set1_epi32(-1);
+    for (; i + 4 <= words; i += 4) {
+        const int32_t free = _mm_movemask_ps(
+            _mm_castsi128_ps(_mm_cmpeq_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(row + i)), all)));
+        if (free != 0xF) return i + __builtin_ctz(~free);
+    }
+#endif
+    while (i < words && row[i] == 0xFFFFFFFFu) i++;
+    return i;
+}
+}  // namespace
+
 void findPlaneRun(const uint32_t* row, int32_t& pos, int32_t& runEnd) {
     const int32_t width = frameBuffer.width;
     const int32_t words = width >> 5;
@@ -172,7 +192,7 @@ void findPlaneRun(const uint32_t* row, int32_t& pos, int32_t& runEnd) {
     }
     if (row[i] == 0xFFFFFFFFu) {
         pos = 32 * i;
-        while (i < words && row[i] == 0xFFFFFFFFu) i++;
+        i = freeWordsEnd(row, i + 1, words);
         runEnd = 32 * i;
         return;
     }

@@ -105,6 +105,16 @@ TEST_F(CoverageTest, findPlaneRunHandsOutWholeWords) {
     EXPECT_EQ(found[1], 128);
     EXPECT_EQ(found[2], 128);
     EXPECT_EQ(found[3], 480);
+
+    // A free run of whole words ends at the first word with a drawn pixel,
+    // wherever it falls among the words searched together.
+    for (int32_t drawnAt : {33, 100, 200, 230, 400, 511}) {
+        uint32_t* row = maskRow(3 + drawnAt % 7);
+        clearRange(row, drawnAt, drawnAt + 1);
+        ASSERT_GE(runs(row, found), 1) << drawnAt;
+        EXPECT_EQ(found[0], 0) << drawnAt;
+        EXPECT_EQ(found[1], drawnAt & ~31) << drawnAt;
+    }
 }
 
 // Fills one triangle textured with a texture of colour 200 and counts pixels.
