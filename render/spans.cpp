@@ -425,16 +425,18 @@ void planeBlocksFor(uint8_t* dst, int32_t count, const uint8_t* texture, uint32_
 }
 
 // How the blocks of a row with these steps along and across the rows of its
-// layout (magnitudes) are read, fastest first: PLANE_PER_PIXEL when a piece
-// could touch more than four rows (six for two pieces along u or v) or the
-// step along is two texels or more.
-// From one texel to two a piece spans up to 31 texels of a row: a wide
-// piece. A sheared layout adds a row to every piece (see pieceAt).
+// layout (magnitudes) are read, fastest first. From one texel to two a piece
+// spans up to 31 texels of a row: a wide piece. Six rows serve where along
+// and across differ too much for the sheared layouts, which add a row to
+// every piece (see pieceAt), to do better. PLANE_PER_PIXEL where a piece
+// could touch more rows or the step along is two texels or more.
 enum PlaneBlockKind {
     PLANE_ONE_PIECE_TWO_ROWS,
     PLANE_WIDE_PIECE_TWO_ROWS,
     PLANE_ONE_PIECE_FOUR_ROWS,
     PLANE_WIDE_PIECE_FOUR_ROWS,
+    PLANE_ONE_PIECE_SIX_ROWS,
+    PLANE_WIDE_PIECE_SIX_ROWS,
     PLANE_TWO_PIECES_FOUR_ROWS,
     PLANE_TWO_PIECES_SIX_ROWS,
     PLANE_PER_PIXEL
@@ -448,13 +450,13 @@ PlaneBlockKind planeBlockKind(uint64_t along, uint64_t a, bool sheared) {
     if (along >= TEXEL) {
         if (15 * a < TEXEL && !sheared) return PLANE_WIDE_PIECE_TWO_ROWS;
         if (15 * a < four) return PLANE_WIDE_PIECE_FOUR_ROWS;
+        if (15 * a < 5 * TEXEL && !sheared) return PLANE_WIDE_PIECE_SIX_ROWS;
         return PLANE_PER_PIXEL;
     }
     if (15 * a < TEXEL && !sheared) return PLANE_ONE_PIECE_TWO_ROWS;
     if (15 * a < four) return PLANE_ONE_PIECE_FOUR_ROWS;
+    if (15 * a < 5 * TEXEL && !sheared) return PLANE_ONE_PIECE_SIX_ROWS;
     if (7 * a < four) return PLANE_TWO_PIECES_FOUR_ROWS;
-    // Where along and across differ by 2/7 of a texel or more, so that the
-    // sheared layouts do no better: six rows.
     if (7 * a < 5 * TEXEL && !sheared) return PLANE_TWO_PIECES_SIX_ROWS;
     return PLANE_PER_PIXEL;
 }
@@ -475,7 +477,7 @@ PlaneChoice planeChoice(int32_t du, int32_t dv, const uint8_t* const* layouts) {
     const uint64_t uStep = magnitude(du), vStep = magnitude(dv);
     PlaneChoice c{PLANE_ALONG_U, planeBlockKind(uStep, vStep, false)};
     if (uStep < vStep && present(PLANE_ALONG_V)) c = {PLANE_ALONG_V, planeBlockKind(vStep, uStep, false)};
-    if (c.kind >= PLANE_TWO_PIECES_FOUR_ROWS) {
+    if (c.kind >= PLANE_ONE_PIECE_SIX_ROWS) {
         const bool same = (du < 0) == (dv < 0);
         const PlaneChoice sheared{same ? PLANE_SHEARED_UP : PLANE_SHEARED_DOWN,
                                   planeBlockKind(uStep, magnitude(same ? int64_t{dv} - du : int64_t{dv} + du), true)};
@@ -492,6 +494,8 @@ void planeBlocksOfKind(PlaneBlockKind kind, uint8_t* dst, int32_t count, const u
         case PLANE_ONE_PIECE_TWO_ROWS: planeBlocksFor<2, 16, false, SHEAR>(dst, count, t, a, b, da, db); return;
         case PLANE_ONE_PIECE_FOUR_ROWS: planeBlocksFor<4, 16, false, SHEAR>(dst, count, t, a, b, da, db); return;
         case PLANE_TWO_PIECES_FOUR_ROWS: planeBlocksFor<4, 8, false, SHEAR>(dst, count, t, a, b, da, db); return;
+        case PLANE_ONE_PIECE_SIX_ROWS: planeBlocksFor<6, 16, false, SHEAR>(dst, count, t, a, b, da, db); return;
+        case PLANE_WIDE_PIECE_SIX_ROWS: planeBlocksFor<6, 16, true, SHEAR>(dst, count, t, a, b, da, db); return;
         case PLANE_TWO_PIECES_SIX_ROWS: planeBlocksFor<6, 8, false, SHEAR>(dst, count, t, a, b, da, db); return;
         case PLANE_WIDE_PIECE_TWO_ROWS: planeBlocksFor<2, 16, true, SHEAR>(dst, count, t, a, b, da, db); return;
         case PLANE_WIDE_PIECE_FOUR_ROWS: planeBlocksFor<4, 16, true, SHEAR>(dst, count, t, a, b, da, db); return;

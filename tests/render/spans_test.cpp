@@ -77,7 +77,7 @@ TEST_F(SpanTest, everyPixelOfALongSpanSteppedFromTheStart) {
 // across), with both signs, blocks that run past column 255 and row 255,
 // steps larger along v, which read the transposed layout, nearly diagonal
 // steps, which read a sheared one (limits 2/15 and 2/7 of a texel off the
-// diagonal), and two pieces of six rows (5/7 across).
+// diagonal), and pieces of six rows (1/3 and 5/7 across).
 TEST_F(SpanTest, planeSpansShowTheTexelOfEveryPixel) {
     constexpr uint32_t TEXEL = 0x01000000u;
     struct Case { uint32_t u, v, du, dv; } cases[] = {
@@ -122,7 +122,13 @@ TEST_F(SpanTest, planeSpansShowTheTexelOfEveryPixel) {
         // piece of 16 (8) pixels can touch and its last on the fifth.
         {0x05000000u, 0x06FD0000u, 0x00A66666u, 0x00A66666u + 0x0028F5C2u},
         {0x05000000u, 0x06FD0000u, 0x00A8F5C3u, 0x00A8F5C3u + 0x0059999Au},
-        // Two pieces of six rows, up to 5/7 of a texel across.
+        // Six rows: one piece or a wide one up to 1/3 of a texel across,
+        // two pieces up to 5/7.
+        {0x70FFFFFFu, 0xFFFFFFFFu, 0x00900000u, TEXEL / 3 - 1},
+        {0x70FFFFFFu, 0xFFFFFFFFu, 0x00900000u, TEXEL / 3 + 1},
+        {0x00FFFFFFu, 0xFFFFFFFFu, 0x01400000u, TEXEL / 3 - 1},
+        {0x00FFFFFFu, 0xFFFFFFFFu, 0x01400000u, TEXEL / 3 + 1},
+        {0x00FFFFFFu, 0x00000000u, 0u - 0x01400000u, 0u - (TEXEL / 3 - 1)},
         {0x8FFFFFFFu, 0xFFFFFFFFu, TEXEL - 1, 5 * TEXEL / 7 - 1},
         {0x8FFFFFFFu, 0x00FFFFFFu, TEXEL - 1, 5 * TEXEL / 7 + 1},
         {0x00000000u, 0xFFFFFFFFu, 0u - 0x00E80000u, 0x00900000u}};
