@@ -19,6 +19,10 @@ static_assert(MAX_VIEW_WIDTH / 32 <= 32, "one bit per mask word of a row");
 // has been seen fully drawn since the last reset, at the width recorded.
 uint32_t drawnTiles[COARSE_TILE_LINES];
 int32_t drawnTilesWidth;
+
+// Boxes in one mask word and of at most this many rows are read row by row:
+// fewer reads than the tiles would make.
+constexpr int32_t DIRECT_BOX_ROWS = 16;
 }  // namespace
 
 void resetCoverageMask() {
@@ -30,6 +34,15 @@ void resetCoverageMask() {
 
 bool boxFullyDrawn(int32_t x0, int32_t x1, int32_t y0, int32_t y1) {
     const int32_t words = frameBuffer.width >> 5;
+    if ((x0 >> 5) == ((x1 - 1) >> 5) && y1 - y0 <= DIRECT_BOX_ROWS) {
+        // As the boxes of a distant rock's triangles are.
+        const uint32_t inside = (0xFFFFFFFFu << (x0 & 31)) & (0xFFFFFFFFu >> (31 - ((x1 - 1) & 31)));
+        const uint32_t* word = coverageMask + y0 * words + (x0 >> 5);
+        for (int32_t y = y0; y < y1; y++, word += words) {
+            if ((*word & inside) != 0) return false;
+        }
+        return true;
+    }
     if (drawnTilesWidth != frameBuffer.width) {
         // Tiles seen at another width say nothing about this one.
         std::memset(drawnTiles, 0, sizeof drawnTiles);

@@ -55,6 +55,7 @@ struct TriangleRows {
     const uint8_t* texture;
     int32_t shade;
     int32_t width, pitch, maskWords, height;
+    int32_t word;  // the one mask word of every span, for triangles walked in one word
     bool ready;
     TriangleGradients g;
 };
@@ -67,6 +68,7 @@ TriangleRows startRows() {
     r.pitch = frameBuffer.pitch;
     r.maskWords = frameBuffer.width >> 5;
     r.height = frameBuffer.height;
+    r.word = 0;
     r.ready = false;
     return r;
 }
@@ -144,6 +146,23 @@ inline void fillRowRuns(TriangleRows& r, uint8_t* pixels, uint32_t* mask, int32_
     if (runStart >= 0) drawRun<kind>(r, pixels, runStart, xr, y);
 }
 
+// fillRowRuns for a span [xl, xr) known to lie in mask word r.word and inside
+// the frame: no clamping and no search for the words.
+template <RowKind kind>
+inline void fillRowInWord(TriangleRows& r, uint8_t* pixels, uint32_t* mask, int32_t xl, int32_t xr, int32_t y) {
+    if (xl >= xr) return;
+    const uint32_t inSpan = (0xFFFFFFFFu << (xl & 31)) & (0xFFFFFFFFu >> (31 - ((xr - 1) & 31)));
+    const uint32_t bits = mask[r.word] & inSpan;
+    mask[r.word] &= ~inSpan;
+    if (bits == inSpan) {
+        drawRun<kind>(r, pixels, xl, xr, y);
+    } else if (bits != 0) {
+        int32_t runStart = -1;
+        drawWordRuns<kind>(r, pixels, bits, r.word, runStart, y);
+        if (runStart >= 0) drawRun<kind>(r, pixels, runStart, xr, y);
+    }
+}
+
 template <RowKind kind>
 inline void fillRowOfKind(TriangleRows& r, uint8_t* pixels, uint32_t* mask, int32_t xl, int32_t xr, int32_t y) {
     if constexpr (kind == ROW_SHADE_BAND) {
@@ -153,8 +172,10 @@ inline void fillRowOfKind(TriangleRows& r, uint8_t* pixels, uint32_t* mask, int3
     }
 }
 
-// walkRows for one kind of triangle with 32-bit edges held in registers.
-template <RowKind kind>
+// walkRows for one kind of triangle with 32-bit edges held in registers. A
+// triangle in one word has every vertex inside the frame's columns, so its
+// edges, which stay between their end vertices, need no clamping.
+template <RowKind kind, bool inOneWord>
 inline void walkRowsNarrow(TriangleRows& r, int32_t yStart, int32_t yEnd, int32_t& left, int32_t& right,
                            int32_t leftStep, int32_t rightStep) {
     if (yEnd > r.height) yEnd = r.height;
@@ -169,9 +190,13 @@ inline void walkRowsNarrow(TriangleRows& r, int32_t yStart, int32_t yEnd, int32_
     uint32_t* mask = coverageMask + yStart * maskWords;
     for (int32_t y = yStart; y < yEnd; y++) {
         int32_t xl = left >> 12, xr = right >> 12;
-        xl = xl < 0 ? 0 : xl > width ? width : xl;
-        xr = xr < 0 ? 0 : xr > width ? width : xr;
-        fillRowOfKind<kind>(r, pixels, mask, xl, xr, y);
+        if constexpr (inOneWord) {
+            fillRowInWord<kind>(r, pixels, mask, xl, xr, y);
+        } else {
+            xl = xl < 0 ? 0 : xl > width ? width : xl;
+            xr = xr < 0 ? 0 : xr > width ? width : xr;
+            fillRowOfKind<kind>(r, pixels, mask, xl, xr, y);
+        }
         pixels += pitch;
         mask += maskWords;
         left += leftStep;
@@ -180,30 +205,33 @@ inline void walkRowsNarrow(TriangleRows& r, int32_t yStart, int32_t yEnd, int32_
 }
 
 // fillTriangle's two halves with 32-bit edges: the same rows, spans and steps.
-template <RowKind kind>
-void fillTriangleNarrow(int32_t y1, int32_t y2, int32_t y3, int32_t x1, int32_t x2, int32_t x3, bool bottomIsV3) {
+// word is the mask word of every span when inOneWord.
+template <RowKind kind, bool inOneWord>
+void fillTriangleNarrow(int32_t y1, int32_t y2, int32_t y3, int32_t x1, int32_t x2, int32_t x3, bool bottomIsV3,
+                        int32_t word) {
     TriangleRows rows = startRows();
+    rows.word = word;
     int32_t left, right;
     if (bottomIsV3) {
         left = x1;
         const int32_t leftStep = (x3 - x1) / (y3 - y1);
         if (y2 - y1 > 0) {
             right = x1;
-            walkRowsNarrow<kind>(rows, y1, y2, left, right, leftStep, (x2 - x1) / (y2 - y1));
+            walkRowsNarrow<kind, inOneWord>(rows, y1, y2, left, right, leftStep, (x2 - x1) / (y2 - y1));
         }
         if (y3 - y2 <= 0) return;
         right = x2;
-        walkRowsNarrow<kind>(rows, y2, y3, left, right, leftStep, (x3 - x2) / (y3 - y2));
+        walkRowsNarrow<kind, inOneWord>(rows, y2, y3, left, right, leftStep, (x3 - x2) / (y3 - y2));
     } else {
         right = x1;
         const int32_t rightStep = (x2 - x1) / (y2 - y1);
         if (y3 - y1 > 0) {
             left = x1;
-            walkRowsNarrow<kind>(rows, y1, y3, left, right, (x3 - x1) / (y3 - y1), rightStep);
+            walkRowsNarrow<kind, inOneWord>(rows, y1, y3, left, right, (x3 - x1) / (y3 - y1), rightStep);
         }
         if (y2 - y3 <= 0) return;
         left = x3;
-        walkRowsNarrow<kind>(rows, y3, y2, left, right, (x2 - x3) / (y2 - y3), rightStep);
+        walkRowsNarrow<kind, inOneWord>(rows, y3, y2, left, right, (x2 - x3) / (y2 - y3), rightStep);
     }
 }
 
@@ -243,12 +271,24 @@ void fillTriangle(const ProjectedVertex& v1, const ProjectedVertex& v2, const Pr
         const int32_t ny1 = static_cast<int32_t>(y1), ny2 = static_cast<int32_t>(y2), ny3 = static_cast<int32_t>(y3);
         const int32_t nx1 = static_cast<int32_t>(c1) * 4096, nx2 = static_cast<int32_t>(c2) * 4096;
         const int32_t nx3 = static_cast<int32_t>(c3) * 4096;
+        // A triangle whose vertices all lie inside the frame's columns and in
+        // one mask word, as most of a distant rock's do, takes the short walk.
+        const int32_t word = bx0 >> 5;
+        const bool inOneWord = boxLeft >= 0 && boxRight <= frameBuffer.width && word == (bx1 - 1) >> 5;
         if (kind == ROW_TEXTURED) {
-            fillTriangleNarrow<ROW_TEXTURED>(ny1, ny2, ny3, nx1, nx2, nx3, bottomIsV3);
+            if (inOneWord) {
+                fillTriangleNarrow<ROW_TEXTURED, true>(ny1, ny2, ny3, nx1, nx2, nx3, bottomIsV3, word);
+            } else {
+                fillTriangleNarrow<ROW_TEXTURED, false>(ny1, ny2, ny3, nx1, nx2, nx3, bottomIsV3, 0);
+            }
         } else if (kind == ROW_SHADED) {
-            fillTriangleNarrow<ROW_SHADED>(ny1, ny2, ny3, nx1, nx2, nx3, bottomIsV3);
+            if (inOneWord) {
+                fillTriangleNarrow<ROW_SHADED, true>(ny1, ny2, ny3, nx1, nx2, nx3, bottomIsV3, word);
+            } else {
+                fillTriangleNarrow<ROW_SHADED, false>(ny1, ny2, ny3, nx1, nx2, nx3, bottomIsV3, 0);
+            }
         } else {
-            fillTriangleNarrow<ROW_SHADE_BAND>(ny1, ny2, ny3, nx1, nx2, nx3, bottomIsV3);
+            fillTriangleNarrow<ROW_SHADE_BAND, false>(ny1, ny2, ny3, nx1, nx2, nx3, bottomIsV3, 0);
         }
         return;
     }

@@ -2,6 +2,9 @@
 // scan conversion of triangles into rows of pixels.
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <utility>
+
 #include "render_fixture.h"
 
 namespace {
@@ -117,6 +120,44 @@ TEST_F(CoverageTest, findPlaneRunHandsOutWholeWords) {
     }
 }
 
+// A small generator of our own, so that the cases are the same everywhere.
+uint32_t nextRandom(uint32_t& state) {
+    state = state * 1664525u + 1013904223u;
+    return state >> 8;
+}
+
+TEST_F(CoverageTest, boxFullyDrawnAgreesWithEveryPixelOfTheBox) {
+    // Masks from nearly all drawn to half free, and boxes of every shape: in
+    // one word or several, up to 20 rows (the short direct read and the tiles
+    // on both sides of its limit), ending on word edges and the last row.
+    uint32_t seed = 12345u;
+    for (int32_t freeOneIn : {4000, 300, 40, 2}) {
+        useTestFrame(512, 384);
+        for (int32_t y = 0; y < 384; y++) {
+            clearRange(maskRow(y), 0, 512);
+            for (int32_t x = 0; x < 512; x++) {
+                if (nextRandom(seed) % freeOneIn == 0) maskRow(y)[x >> 5] |= 1u << (x & 31);
+            }
+        }
+        for (int32_t i = 0; i < 4000; i++) {
+            const int32_t wide = nextRandom(seed) % 4 == 0 ? 200 : 40;
+            int32_t x0 = static_cast<int32_t>(nextRandom(seed) % 512);
+            int32_t x1 = x0 + 1 + static_cast<int32_t>(nextRandom(seed) % wide);
+            if (i % 5 == 0) x1 = (x1 + 31) & ~31;
+            int32_t y0 = static_cast<int32_t>(nextRandom(seed) % 384);
+            int32_t y1 = y0 + 1 + static_cast<int32_t>(nextRandom(seed) % 20);
+            x1 = x1 > 512 ? 512 : x1;
+            y1 = y1 > 384 ? 384 : y1;
+            bool drawn = true;
+            for (int32_t y = y0; y < y1 && drawn; y++) {
+                for (int32_t x = x0; x < x1 && drawn; x++) drawn = !pixelFree(x, y);
+            }
+            ASSERT_EQ(boxFullyDrawn(x0, x1, y0, y1), drawn)
+                << "box " << x0 << ".." << x1 << " x " << y0 << ".." << y1 << ", one in " << freeOneIn << " free";
+        }
+    }
+}
+
 // Fills one triangle textured with a texture of colour 200 and counts pixels.
 class ScanTest : public RenderTest {
 protected:
@@ -191,6 +232,55 @@ TEST_F(ScanTest, topClippedTriangleMatchesTheWalkedRows) {
             }
         }
         EXPECT_GT(drawn, 1000) << c.x1;
+    }
+}
+
+TEST_F(ScanTest, triangleInOneMaskWordCoversWhatItCoversAcrossAWordBoundary) {
+    // Small triangles inside mask word 2 (columns 64..95, some spans ending
+    // on its last column) take the walk of one word; 16 columns to the right
+    // they straddle words 2 and 3 and take the general walk. Over the same
+    // partly drawn mask, moved along with them, both must draw the same
+    // pixels and leave the same mask.
+    uint32_t seed = 777u;
+    for (int32_t i = 0; i < 300; i++) {
+        float x[3], y[3];
+        for (int32_t k = 0; k < 3; k++) {
+            x[k] = 64.0f + static_cast<float>(nextRandom(seed) % 3300) / 100.0f;
+            y[k] = 10.0f + static_cast<float>(nextRandom(seed) % 3000) / 100.0f;
+        }
+        // Topmost first and clockwise, as queued triangles are.
+        for (int32_t k = 1; k < 3; k++) {
+            if (y[k] < y[0]) {
+                std::swap(x[k], x[0]);
+                std::swap(y[k], y[0]);
+            }
+        }
+        if ((y[2] - y[0]) * (x[1] - x[0]) - (y[1] - y[0]) * (x[2] - x[0]) < 0.0f) {
+            std::swap(x[1], x[2]);
+            std::swap(y[1], y[2]);
+        }
+        const uint32_t maskSeed = seed;
+        uint8_t drawn[2][48][64];
+        bool free[2][48][64];
+        for (int32_t shift = 0; shift < 2; shift++) {
+            useTestFrame(512, 384);
+            uint32_t m = maskSeed;
+            for (int32_t row = 0; row < 48; row++) {
+                for (int32_t col = 0; col < 64; col++) {
+                    if (nextRandom(m) % 4 == 0) clearRange(maskRow(row), 48 + 16 * shift + col, 49 + 16 * shift + col);
+                }
+            }
+            const float dx = 16.0f * static_cast<float>(shift);
+            fill(x[0] + dx, y[0], x[1] + dx, y[1], x[2] + dx, y[2]);
+            for (int32_t row = 0; row < 48; row++) {
+                for (int32_t col = 0; col < 64; col++) {
+                    drawn[shift][row][col] = pixelAt(48 + 16 * shift + col, row);
+                    free[shift][row][col] = pixelFree(48 + 16 * shift + col, row);
+                }
+            }
+        }
+        ASSERT_EQ(std::memcmp(drawn[0], drawn[1], sizeof drawn[0]), 0) << "triangle " << i;
+        ASSERT_EQ(std::memcmp(free[0], free[1], sizeof free[0]), 0) << "triangle " << i;
     }
 }
 
