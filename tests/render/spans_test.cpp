@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <limits>
 
 #include "content/assets.h"
 #include "content/objects.h"
+#include "render/fixedpoint.h"
 #include "render/planes.h"
 #include "render_fixture.h"
 
@@ -338,5 +340,34 @@ TEST_F(ShadeBandTest, shadedTextureAddsItsShadeAndMarksTheMask) {
     EXPECT_EQ(pixelAt(10, 10), 147);
     EXPECT_FALSE(pixelFree(10, 10));
     EXPECT_EQ(shadeBandCount, 0);
+}
+// Span starts and plane steps keep the low 32 bits of the 64-bit truncation,
+// and give 0 for NaN and for values beyond the 64-bit range.
+TEST(FixedPointTest, truncLow32KeepsTheLowWordOfTheTruncation) {
+    const float inf = std::numeric_limits<float>::infinity();
+    struct Case {
+        float f;
+        int32_t expected;
+    } cases[] = {
+        {0.0f, 0},
+        {-0.0f, 0},
+        {1.9f, 1},
+        {-1.9f, -1},
+        {2147483648.0f, INT32_MIN},                  // 2^31
+        {-2147483904.0f, 2147483392},                // -(2^31 + 256)
+        {4294967296.0f, 0},                          // 2^32
+        {4294967808.0f, 512},                        // 2^32 + 512
+        {-4294967808.0f, -512},
+        {1099511758848.0f, 131072},                  // 2^40 + 2^17
+        {9223371487098961920.0f, 0},                 // the largest float below 2^63
+        {-9223372036854775808.0f, 0},                // -2^63
+        {9223372036854775808.0f, 0},                 // 2^63
+        {1.5e19f, 0},
+        {-1.5e19f, 0},
+        {inf, 0},
+        {-inf, 0},
+        {std::numeric_limits<float>::quiet_NaN(), 0},
+    };
+    for (const Case& c : cases) EXPECT_EQ(truncLow32(c.f), c.expected) << c.f;
 }
 }  // namespace
