@@ -52,6 +52,8 @@ struct EdgePair {
 // currentTexture and currentShade: rows y1 up to the bottom vertex's row - 1,
 // pixels xl up to xr - 1 in each, clipped to the frame.
 void fillTriangle(const ProjectedVertex& v1, const ProjectedVertex& v2, const ProjectedVertex& v3);
+// fillTriangle where frameDrawable() is known to hold, as in the draw list's walk.
+void fillTriangleInDrawableFrame(const ProjectedVertex& v1, const ProjectedVertex& v2, const ProjectedVertex& v3);
 // Steps the edges over rows [yStart, yEnd), calling the current triangle's
 // row routine for the rows on screen; rows above the screen are skipped in
 // one step with the edges left where walking them would leave them.

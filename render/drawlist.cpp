@@ -87,12 +87,23 @@ void clearDrawList() {
     vertexCount = 0;
 }
 
-bool usableVertex(int32_t i) {
-    // Not negative, and below both ADDRESSABLE_VERTICES and vertexCount: one
-    // unsigned comparison.
-    const int32_t inUse = vertexCount < 0 ? 0 : vertexCount < ADDRESSABLE_VERTICES ? vertexCount : ADDRESSABLE_VERTICES;
-    return static_cast<uint32_t>(i) < static_cast<uint32_t>(inUse);
+namespace {
+// How many vertices of the pool items may use: below both ADDRESSABLE_VERTICES
+// and vertexCount.
+uint32_t usableVertices() {
+    return static_cast<uint32_t>(vertexCount < 0                      ? 0
+                                 : vertexCount < ADDRESSABLE_VERTICES ? vertexCount
+                                                                      : ADDRESSABLE_VERTICES);
 }
+
+// Not negative and below usableVertices() (inUse): one unsigned comparison each.
+bool usableVertices(int32_t i1, int32_t i2, int32_t i3, uint32_t inUse) {
+    return (static_cast<uint32_t>(i1) < inUse) & (static_cast<uint32_t>(i2) < inUse) &
+           (static_cast<uint32_t>(i3) < inUse);
+}
+}  // namespace
+
+bool usableVertex(int32_t i) { return static_cast<uint32_t>(i) < usableVertices(); }
 
 bool pushItem(int32_t key, int16_t a, int16_t b, int16_t c, const uint8_t* texture, int32_t shade) {
     if (key < 0 || key >= DEPTH_BUCKETS) return false;
@@ -137,7 +148,10 @@ void queueTriangle(int32_t i1, int32_t i2, int32_t i3) {
     }
     if (currentGroup == 0 || currentGroup >= itemGroupCount) return;
     const ItemGroup& g = itemGroups[currentGroup];
-    if (i1 >= g.first && i1 < g.end && i2 >= g.first && i2 < g.end && i3 >= g.first && i3 < g.end) {
+    // Inside [first, end): one unsigned comparison each (first < end).
+    const uint32_t span = static_cast<uint32_t>(g.end - g.first);
+    if ((static_cast<uint32_t>(i1 - g.first) < span) & (static_cast<uint32_t>(i2 - g.first) < span) &
+        (static_cast<uint32_t>(i3 - g.first) < span)) {
         drawItems[itemCount - 1].group = currentGroup;
     }
 }
@@ -152,14 +166,14 @@ bool facesViewer(const ProjectedVertex& v1, const ProjectedVertex& v2, const Pro
 void submitTriangle(const uint16_t tri[3]) {
     if (batchBase < 0 || batchBase >= ADDRESSABLE_VERTICES) return;
     int32_t i1 = batchBase + tri[0], i2 = batchBase + tri[1], i3 = batchBase + tri[2];
-    if (!usableVertex(i1) || !usableVertex(i2) || !usableVertex(i3)) return;
+    if (!usableVertices(i1, i2, i3, usableVertices())) return;
     const float w = static_cast<float>(frameBuffer.width), h = static_cast<float>(frameBuffer.height);
     submitCodedTriangle(i1, i2, i3, vertexOutcode(vertexPool[i1], w, h), vertexOutcode(vertexPool[i2], w, h),
                         vertexOutcode(vertexPool[i3], w, h));
 }
 
 void submitCodedTriangle(int32_t i1, int32_t i2, int32_t i3, uint32_t code1, uint32_t code2, uint32_t code3) {
-    if (!usableVertex(i1) || !usableVertex(i2) || !usableVertex(i3)) return;
+    if (!usableVertices(i1, i2, i3, usableVertices())) return;
     // Near enough, not wholly beyond one side of the frame, and facing the viewer.
     if (((code1 | code2 | code3) & OUT_NEAR) != 0 || (code1 & code2 & code3) != 0) return;
     if (!facesViewer(vertexPool[i1], vertexPool[i2], vertexPool[i3])) return;
@@ -167,7 +181,7 @@ void submitCodedTriangle(int32_t i1, int32_t i2, int32_t i3, uint32_t code1, uin
 }
 
 void addTriangle(int32_t i1, int32_t i2, int32_t i3) {
-    if (!usableVertex(i1) || !usableVertex(i2) || !usableVertex(i3)) return;
+    if (!usableVertices(i1, i2, i3, usableVertices())) return;
     queueTriangle(i1, i2, i3);
 }
 
@@ -218,7 +232,7 @@ void renderDrawList() {
             }
             passedOver = nullptr;
             makeCurrent(item);
-            fillTriangle(vertexPool[item.a], vertexPool[item.b], vertexPool[item.c]);
+            fillTriangleInDrawableFrame(vertexPool[item.a], vertexPool[item.b], vertexPool[item.c]);
         } else if (item.a == ITEM_LINE) {
             drawLine(vertexPool[item.b], vertexPool[item.c], item.shade);
         } else if (item.a == ITEM_POINT) {

@@ -242,7 +242,10 @@ int64_t largest(int64_t a, int64_t b, int64_t c) { return a > b ? (a > c ? a : c
 }  // namespace
 
 void fillTriangle(const ProjectedVertex& v1, const ProjectedVertex& v2, const ProjectedVertex& v3) {
-    if (!frameDrawable()) return;
+    if (frameDrawable()) fillTriangleInDrawableFrame(v1, v2, v3);
+}
+
+void fillTriangleInDrawableFrame(const ProjectedVertex& v1, const ProjectedVertex& v2, const ProjectedVertex& v3) {
     RowKind kind;
     if (currentShade == 0) {
         if (currentTexture == nullptr) return;

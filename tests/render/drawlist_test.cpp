@@ -290,6 +290,7 @@ struct GroupCase {
     float extraX, extraY;         // a further triangle's bottom vertex, when extra
     bool extra, extraOutsideRange;
     bool showsPastCover;
+    bool extraPastEnd = false;  // the extra vertex is the first after the group's range
 };
 
 void drawGroupScene(const GroupCase& c, bool grouped) {
@@ -309,11 +310,13 @@ void drawGroupScene(const GroupCase& c, bool grouped) {
                       120.0f + (c.gridBottom - 120.0f) * static_cast<float>(r) / (SIDE - 1), 50);
         }
     }
-    const int32_t inside = c.extra && !c.extraOutsideRange ? addVertex(c.extraX, c.extraY, 50) : first;
+    const bool extraInside = c.extra && !c.extraOutsideRange && !c.extraPastEnd;
+    const int32_t inside = extraInside ? addVertex(c.extraX, c.extraY, 50) : first;
     if (grouped) {
         currentGroup = beginItemGroup(first, vertexCount);
         ASSERT_NE(currentGroup, 0);
     }
+    const int32_t pastEnd = c.extraPastEnd ? addVertex(c.extraX, c.extraY, 50) : first;
     for (int32_t r = 0; r + 1 < SIDE; r++) {
         for (int32_t k = 0; k + 1 < SIDE; k++) {
             const int32_t v = first + r * SIDE + k;
@@ -323,7 +326,7 @@ void drawGroupScene(const GroupCase& c, bool grouped) {
     }
     if (c.extra) {
         // Two neighbours of the grid's fourth row, then the extra vertex below them.
-        const int32_t below = c.extraOutsideRange ? outside : inside;
+        const int32_t below = c.extraPastEnd ? pastEnd : c.extraOutsideRange ? outside : inside;
         addTriangle(first + 3 * SIDE + 3, first + 3 * SIDE + 4, below);
     }
     currentGroup = 0;
@@ -338,6 +341,7 @@ TEST_F(DrawListTest, itemGroupsPassOverOnlyWhatCannotShow) {
         {"a vertex down and left", 280, 280, 40, 250, true, false, true},
         {"a vertex not a number", 280, 280, NAN, 200, true, false, true},
         {"a vertex outside the group's range", 280, 280, 20, 200, true, true, true},
+        {"a vertex just past the group's range", 280, 280, 20, 200, true, false, true, true},
     };
     static uint8_t ungrouped[512 * 384];
     static uint32_t ungroupedMask[512 * 384 / 32];
