@@ -43,7 +43,7 @@ namespace {
 constexpr int64_t NARROW_LIMIT = 1 << 17;
 
 // Spans shorter than this are textured by the plain loop inline.
-constexpr int32_t SHORT_SPAN = 8;
+constexpr int32_t SHORT_SPAN = 16;
 
 enum RowKind { ROW_TEXTURED, ROW_SHADED, ROW_SHADE_BAND };
 
