@@ -3,6 +3,9 @@
 #include "render/drawlist.h"
 
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "render/camera.h"
 #include "render/coverage.h"
@@ -33,14 +36,36 @@ constexpr int32_t GROUP_RECHECK_ITEMS = 32;
 ItemGroup itemGroups[ITEM_GROUP_CAPACITY];
 int32_t itemGroupCount = 1;
 
-// fillTriangle takes a coordinate that is not a number as 0: so does the box.
-void extendGroup(ItemGroup& g, const ProjectedVertex& v) {
-    const float x = v.sx == v.sx ? v.sx : 0.0f, y = v.sy == v.sy ? v.sy : 0.0f;
-    // Selections rather than branches: a mesh's vertices come in no order.
-    g.left = x < g.left ? x : g.left;
-    g.right = x > g.right ? x : g.right;
-    g.top = y < g.top ? y : g.top;
-    g.bottom = y > g.bottom ? y : g.bottom;
+// Widens g's box over vertices [first, end) of the pool. fillTriangle takes a
+// coordinate that is not a number as 0: so does the box. Selections rather
+// than branches: a mesh's vertices come in no order.
+void boundGroup(ItemGroup& g, int32_t first, int32_t end) {
+#if defined(__SSE2__)
+    // sx and sy of a vertex at once, with the same selections.
+    __m128 low = _mm_set_ps(0.0f, 0.0f, g.top, g.left), high = _mm_set_ps(0.0f, 0.0f, g.bottom, g.right);
+    for (int32_t i = first; i < end; i++) {
+        __m128 p = _mm_loadl_pi(_mm_setzero_ps(), reinterpret_cast<const __m64*>(&vertexPool[i].sx));
+        p = _mm_and_ps(p, _mm_cmpord_ps(p, p));
+        low = _mm_min_ps(p, low);
+        high = _mm_max_ps(p, high);
+    }
+    alignas(16) float l[4], h[4];
+    _mm_store_ps(l, low);
+    _mm_store_ps(h, high);
+    g.left = l[0];
+    g.top = l[1];
+    g.right = h[0];
+    g.bottom = h[1];
+#else
+    for (int32_t i = first; i < end; i++) {
+        const ProjectedVertex& v = vertexPool[i];
+        const float x = v.sx == v.sx ? v.sx : 0.0f, y = v.sy == v.sy ? v.sy : 0.0f;
+        g.left = x < g.left ? x : g.left;
+        g.right = x > g.right ? x : g.right;
+        g.top = y < g.top ? y : g.top;
+        g.bottom = y > g.bottom ? y : g.bottom;
+    }
+#endif
 }
 
 // A coordinate truncated toward zero, as fillTriangle takes vertices, and held
@@ -76,7 +101,7 @@ uint16_t beginItemGroup(int32_t first, int32_t end) {
     g.first = first;
     g.end = end;
     g.nextTest = 1;
-    for (int32_t i = first; i < end; i++) extendGroup(g, vertexPool[i]);
+    boundGroup(g, first, end);
     return static_cast<uint16_t>(itemGroupCount++);
 }
 

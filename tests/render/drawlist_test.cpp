@@ -325,9 +325,14 @@ void drawGroupScene(const GroupCase& c, bool grouped) {
         }
     }
     if (c.extra) {
-        // Two neighbours of the grid's fourth row, then the extra vertex below them.
+        // Two neighbours of the grid's fourth row, then the extra vertex; clockwise
+        // on the screen whether it lies below them or above the grid.
         const int32_t below = c.extraPastEnd ? pastEnd : c.extraOutsideRange ? outside : inside;
-        addTriangle(first + 3 * SIDE + 3, first + 3 * SIDE + 4, below);
+        if (c.extraY < 120.0f) {
+            addTriangle(first + 3 * SIDE + 4, first + 3 * SIDE + 3, below);
+        } else {
+            addTriangle(first + 3 * SIDE + 3, first + 3 * SIDE + 4, below);
+        }
     }
     currentGroup = 0;
     renderDrawList();
@@ -339,6 +344,7 @@ TEST_F(DrawListTest, itemGroupsPassOverOnlyWhatCannotShow) {
         {"past the right", 330, 280, 0, 0, false, false, true},
         {"past the bottom", 280, 320, 0, 0, false, false, true},
         {"a vertex down and left", 280, 280, 40, 250, true, false, true},
+        {"a vertex up and right", 280, 280, 250, 40, true, false, true},
         {"a vertex not a number", 280, 280, NAN, 200, true, false, true},
         {"a vertex outside the group's range", 280, 280, 20, 200, true, true, true},
         {"a vertex just past the group's range", 280, 280, 20, 200, true, false, true, true},
