@@ -8,17 +8,53 @@
 #include "render/framebuffer.h"
 #include "render/spans.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
-// A vertex coordinate as a whole pixel, truncated toward zero. Held within
-// 2^24 pixels of the origin (far beyond any projected game vertex) so that
-// the 20.12 edges and their steps stay inside 64-bit arithmetic.
-int64_t screenCoord(float f) {
-    constexpr float LIMIT = 16777216.0f;
-    if (f >= LIMIT) return 16777216;
-    if (f <= -LIMIT) return -16777216;
-    if (f > -LIMIT) return static_cast<int64_t>(f);
+// A vertex coordinate as a whole pixel, truncated toward zero; not a number
+// gives 0. Held within 2^24 pixels of the origin (far beyond any projected
+// game vertex) so that the 20.12 edges and their steps stay inside 64-bit
+// arithmetic.
+constexpr float SCREEN_LIMIT = 16777216.0f;
+
+// The three vertices' sx (x) and sy (y) as whole pixels.
+struct ScreenCorners {
+    int32_t x[4], y[4];
+};
+
+#if defined(__SSE2__)
+// Four coordinates a vector: not a number made 0, then held to the limits
+// and truncated.
+inline __m128i screenCoords(__m128 f) {
+    const __m128 held = _mm_min_ps(_mm_max_ps(_mm_and_ps(f, _mm_cmpord_ps(f, f)), _mm_set1_ps(-SCREEN_LIMIT)),
+                                   _mm_set1_ps(SCREEN_LIMIT));
+    return _mm_cvttps_epi32(held);
+}
+
+ScreenCorners screenCorners(const ProjectedVertex& v1, const ProjectedVertex& v2, const ProjectedVertex& v3) {
+    const __m128 xy12 = _mm_loadh_pi(_mm_loadl_pi(_mm_setzero_ps(), reinterpret_cast<const __m64*>(&v1.sx)),
+                                     reinterpret_cast<const __m64*>(&v2.sx));
+    const __m128 xy3 = _mm_loadl_pi(_mm_setzero_ps(), reinterpret_cast<const __m64*>(&v3.sx));
+    alignas(16) ScreenCorners c;
+    _mm_store_si128(reinterpret_cast<__m128i*>(c.x), screenCoords(_mm_shuffle_ps(xy12, xy3, _MM_SHUFFLE(0, 0, 2, 0))));
+    _mm_store_si128(reinterpret_cast<__m128i*>(c.y), screenCoords(_mm_shuffle_ps(xy12, xy3, _MM_SHUFFLE(1, 1, 3, 1))));
+    return c;
+}
+#else
+int32_t screenCoord(float f) {
+    if (f >= SCREEN_LIMIT) return 16777216;
+    if (f <= -SCREEN_LIMIT) return -16777216;
+    if (f > -SCREEN_LIMIT) return static_cast<int32_t>(f);
     return 0;
 }
+
+ScreenCorners screenCorners(const ProjectedVertex& v1, const ProjectedVertex& v2, const ProjectedVertex& v3) {
+    return {{screenCoord(v1.sx), screenCoord(v2.sx), screenCoord(v3.sx), 0},
+            {screenCoord(v1.sy), screenCoord(v2.sy), screenCoord(v3.sy), 0}};
+}
+#endif
 
 using RowRoutine = void (*)(uint8_t*, uint32_t*, int32_t, int32_t, int32_t);
 
@@ -254,8 +290,9 @@ void fillTriangleInDrawableFrame(const ProjectedVertex& v1, const ProjectedVerte
         kind = currentTexture != nullptr ? ROW_SHADED : ROW_SHADE_BAND;
     }
     // Whole rows and columns: edges start exactly on pixel boundaries.
-    const int64_t y1 = screenCoord(v1.sy), y2 = screenCoord(v2.sy), y3 = screenCoord(v3.sy);
-    const int64_t c1 = screenCoord(v1.sx), c2 = screenCoord(v2.sx), c3 = screenCoord(v3.sx);
+    const ScreenCorners corners = screenCorners(v1, v2, v3);
+    const int64_t y1 = corners.y[0], y2 = corners.y[1], y3 = corners.y[2];
+    const int64_t c1 = corners.x[0], c2 = corners.x[1], c3 = corners.x[2];
     const bool bottomIsV3 = v3.sy > v2.sy;
     const int64_t dy = bottomIsV3 ? y3 - y1 : y2 - y1;
     if (dy < 1) return;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <limits>
 #include <utility>
 
 #include "render_fixture.h"
@@ -281,6 +282,44 @@ TEST_F(ScanTest, triangleInOneMaskWordCoversWhatItCoversAcrossAWordBoundary) {
         }
         ASSERT_EQ(std::memcmp(drawn[0], drawn[1], sizeof drawn[0]), 0) << "triangle " << i;
         ASSERT_EQ(std::memcmp(free[0], free[1], sizeof free[0]), 0) << "triangle " << i;
+    }
+}
+
+TEST_F(ScanTest, verticesBeyondTheLimitsDrawAsAtTheLimitsAndNotANumberAsZero) {
+    // Vertex coordinates are held within 2^24 pixels of the origin and a
+    // coordinate that is not a number counts as 0: each pair draws alike.
+    // The far vertex is the right one of a triangle on the left of the frame,
+    // or the left one of a triangle on its right.
+    const float inf = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();
+    struct Case {
+        float far, same;  // the far vertex's sx, and what it must draw like
+        float top, sameTop;  // the top vertex's sy
+    } cases[] = {
+        {3.0e7f, 16777216.0f, 10.0f, 10.0f},
+        {inf, 16777216.0f, 10.0f, 10.0f},
+        {-inf, -16777216.0f, 10.0f, 10.0f},
+        {-2.0e9f, -16777216.0f, 10.0f, 10.0f},
+        {nan, 0.0f, 10.0f, 10.0f},
+        {400.0f, 400.0f, nan, 0.0f},
+    };
+    static uint8_t first[512 * 384];
+    static uint32_t firstMask[512 * 384 / 32];
+    auto draw = [this](float far, float top) {
+        useTestFrame(512, 384);
+        if (far > 200.0f) {
+            fill(100.0f, top, far, 200.0f, 50.0f, 300.0f);
+        } else {
+            fill(400.0f, top, 480.0f, 300.0f, far, 200.0f);
+        }
+    };
+    for (const Case& c : cases) {
+        draw(c.far, c.top);
+        std::memcpy(first, testPixels, sizeof first);
+        std::memcpy(firstMask, coverageMask, sizeof firstMask);
+        draw(c.same, c.sameTop);
+        EXPECT_GT(countDrawn(), 100) << c.far << " " << c.top;
+        EXPECT_EQ(std::memcmp(first, testPixels, sizeof first), 0) << c.far << " " << c.top;
+        EXPECT_EQ(std::memcmp(firstMask, coverageMask, sizeof firstMask), 0) << c.far << " " << c.top;
     }
 }
 
