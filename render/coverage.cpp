@@ -34,10 +34,13 @@ void resetCoverageMask() {
 
 bool boxFullyDrawn(int32_t x0, int32_t x1, int32_t y0, int32_t y1) {
     const int32_t words = frameBuffer.width >> 5;
-    if ((x0 >> 5) == ((x1 - 1) >> 5) && y1 - y0 <= DIRECT_BOX_ROWS) {
+    const int32_t w0 = x0 >> 5, w1 = (x1 - 1) >> 5;
+    const uint32_t head = 0xFFFFFFFFu << (x0 & 31);
+    const uint32_t tail = 0xFFFFFFFFu >> (31 - ((x1 - 1) & 31));
+    if (w0 == w1 && y1 - y0 <= DIRECT_BOX_ROWS) {
         // As the boxes of a distant rock's triangles are.
-        const uint32_t inside = (0xFFFFFFFFu << (x0 & 31)) & (0xFFFFFFFFu >> (31 - ((x1 - 1) & 31)));
-        const uint32_t* word = coverageMask + y0 * words + (x0 >> 5);
+        const uint32_t inside = head & tail;
+        const uint32_t* word = coverageMask + y0 * words + w0;
         for (int32_t y = y0; y < y1; y++, word += words) {
             if ((*word & inside) != 0) return false;
         }
@@ -48,9 +51,6 @@ bool boxFullyDrawn(int32_t x0, int32_t x1, int32_t y0, int32_t y1) {
         std::memset(drawnTiles, 0, sizeof drawnTiles);
         drawnTilesWidth = frameBuffer.width;
     }
-    const int32_t w0 = x0 >> 5, w1 = (x1 - 1) >> 5;
-    const uint32_t head = 0xFFFFFFFFu << (x0 & 31);
-    const uint32_t tail = 0xFFFFFFFFu >> (31 - ((x1 - 1) & 31));
     const uint32_t columns = (0xFFFFFFFFu >> (31 - w1)) & (0xFFFFFFFFu << w0);
     for (int32_t t = y0 / COARSE_TILE_ROWS; t * COARSE_TILE_ROWS < y1; t++) {
         const int32_t tileTop = t * COARSE_TILE_ROWS;

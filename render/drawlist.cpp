@@ -115,20 +115,20 @@ void clearDrawList() {
 namespace {
 // How many vertices of the pool items may use: below both ADDRESSABLE_VERTICES
 // and vertexCount.
-uint32_t usableVertices() {
+uint32_t usableVertexCount() {
     return static_cast<uint32_t>(vertexCount < 0                      ? 0
                                  : vertexCount < ADDRESSABLE_VERTICES ? vertexCount
                                                                       : ADDRESSABLE_VERTICES);
 }
 
-// Not negative and below usableVertices() (inUse): one unsigned comparison each.
+// Not negative and below usableVertexCount() (inUse): one unsigned comparison each.
 bool usableVertices(int32_t i1, int32_t i2, int32_t i3, uint32_t inUse) {
     return (static_cast<uint32_t>(i1) < inUse) & (static_cast<uint32_t>(i2) < inUse) &
            (static_cast<uint32_t>(i3) < inUse);
 }
 }  // namespace
 
-bool usableVertex(int32_t i) { return static_cast<uint32_t>(i) < usableVertices(); }
+bool usableVertex(int32_t i) { return static_cast<uint32_t>(i) < usableVertexCount(); }
 
 bool pushItem(int32_t key, int16_t a, int16_t b, int16_t c, const uint8_t* texture, int32_t shade) {
     if (key < 0 || key >= DEPTH_BUCKETS) return false;
@@ -191,14 +191,14 @@ bool facesViewer(const ProjectedVertex& v1, const ProjectedVertex& v2, const Pro
 void submitTriangle(const uint16_t tri[3]) {
     if (batchBase < 0 || batchBase >= ADDRESSABLE_VERTICES) return;
     int32_t i1 = batchBase + tri[0], i2 = batchBase + tri[1], i3 = batchBase + tri[2];
-    if (!usableVertices(i1, i2, i3, usableVertices())) return;
+    if (!usableVertices(i1, i2, i3, usableVertexCount())) return;
     const float w = static_cast<float>(frameBuffer.width), h = static_cast<float>(frameBuffer.height);
     submitCodedTriangle(i1, i2, i3, vertexOutcode(vertexPool[i1], w, h), vertexOutcode(vertexPool[i2], w, h),
                         vertexOutcode(vertexPool[i3], w, h));
 }
 
 void submitCodedTriangle(int32_t i1, int32_t i2, int32_t i3, uint32_t code1, uint32_t code2, uint32_t code3) {
-    if (!usableVertices(i1, i2, i3, usableVertices())) return;
+    if (!usableVertices(i1, i2, i3, usableVertexCount())) return;
     // Near enough, not wholly beyond one side of the frame, and facing the viewer.
     if (((code1 | code2 | code3) & OUT_NEAR) != 0 || (code1 & code2 & code3) != 0) return;
     if (!facesViewer(vertexPool[i1], vertexPool[i2], vertexPool[i3])) return;
@@ -206,7 +206,7 @@ void submitCodedTriangle(int32_t i1, int32_t i2, int32_t i3, uint32_t code1, uin
 }
 
 void addTriangle(int32_t i1, int32_t i2, int32_t i3) {
-    if (!usableVertices(i1, i2, i3, usableVertices())) return;
+    if (!usableVertices(i1, i2, i3, usableVertexCount())) return;
     queueTriangle(i1, i2, i3);
 }
 

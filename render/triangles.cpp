@@ -152,6 +152,24 @@ inline void drawWordRuns(TriangleRows& r, uint8_t* pixels, uint32_t bits, int32_
     }
 }
 
+// The span [xl, xr) inside mask word w of the row: tested whole first, as it
+// mostly is free or drawn throughout.
+template <RowKind kind>
+inline void fillRowInWord(TriangleRows& r, uint8_t* pixels, uint32_t* mask, int32_t w, int32_t xl, int32_t xr,
+                          int32_t y) {
+    if (xl >= xr) return;
+    const uint32_t inSpan = (0xFFFFFFFFu << (xl & 31)) & (0xFFFFFFFFu >> (31 - ((xr - 1) & 31)));
+    const uint32_t bits = mask[w] & inSpan;
+    mask[w] &= ~inSpan;
+    if (bits == inSpan) {
+        drawRun<kind>(r, pixels, xl, xr, y);
+    } else if (bits != 0) {
+        int32_t runStart = -1;
+        drawWordRuns<kind>(r, pixels, bits, w, runStart, y);
+        if (runStart >= 0) drawRun<kind>(r, pixels, runStart, xr, y);
+    }
+}
+
 // The row routine of a textured or shaded triangle on a span already inside
 // the row: the mask read and cleared a word at a time, each free run drawn.
 // A span within one word, the common case, is tested whole first.
@@ -159,20 +177,12 @@ template <RowKind kind>
 inline void fillRowRuns(TriangleRows& r, uint8_t* pixels, uint32_t* mask, int32_t xl, int32_t xr, int32_t y) {
     if (xl >= xr) return;
     const int32_t wFirst = xl >> 5, wLast = (xr - 1) >> 5;
-    const uint32_t head = 0xFFFFFFFFu << (xl & 31), tail = 0xFFFFFFFFu >> (31 - ((xr - 1) & 31));
-    int32_t runStart = -1;
     if (wFirst == wLast) {
-        const uint32_t inSpan = head & tail;
-        const uint32_t bits = mask[wFirst] & inSpan;
-        mask[wFirst] &= ~inSpan;
-        if (bits == inSpan) {
-            drawRun<kind>(r, pixels, xl, xr, y);
-        } else if (bits != 0) {
-            drawWordRuns<kind>(r, pixels, bits, wFirst, runStart, y);
-            if (runStart >= 0) drawRun<kind>(r, pixels, runStart, xr, y);
-        }
+        fillRowInWord<kind>(r, pixels, mask, wFirst, xl, xr, y);
         return;
     }
+    const uint32_t head = 0xFFFFFFFFu << (xl & 31), tail = 0xFFFFFFFFu >> (31 - ((xr - 1) & 31));
+    int32_t runStart = -1;
     for (int32_t w = wFirst; w <= wLast; w++) {
         const uint32_t inSpan = (w == wFirst ? head : 0xFFFFFFFFu) & (w == wLast ? tail : 0xFFFFFFFFu);
         const uint32_t bits = mask[w] & inSpan;
@@ -180,23 +190,6 @@ inline void fillRowRuns(TriangleRows& r, uint8_t* pixels, uint32_t* mask, int32_
         drawWordRuns<kind>(r, pixels, bits, w, runStart, y);
     }
     if (runStart >= 0) drawRun<kind>(r, pixels, runStart, xr, y);
-}
-
-// fillRowRuns for a span [xl, xr) known to lie in mask word r.word and inside
-// the frame: no clamping and no search for the words.
-template <RowKind kind>
-inline void fillRowInWord(TriangleRows& r, uint8_t* pixels, uint32_t* mask, int32_t xl, int32_t xr, int32_t y) {
-    if (xl >= xr) return;
-    const uint32_t inSpan = (0xFFFFFFFFu << (xl & 31)) & (0xFFFFFFFFu >> (31 - ((xr - 1) & 31)));
-    const uint32_t bits = mask[r.word] & inSpan;
-    mask[r.word] &= ~inSpan;
-    if (bits == inSpan) {
-        drawRun<kind>(r, pixels, xl, xr, y);
-    } else if (bits != 0) {
-        int32_t runStart = -1;
-        drawWordRuns<kind>(r, pixels, bits, r.word, runStart, y);
-        if (runStart >= 0) drawRun<kind>(r, pixels, runStart, xr, y);
-    }
 }
 
 template <RowKind kind>
@@ -227,7 +220,7 @@ inline void walkRowsNarrow(TriangleRows& r, int32_t yStart, int32_t yEnd, int32_
     for (int32_t y = yStart; y < yEnd; y++) {
         int32_t xl = left >> 12, xr = right >> 12;
         if constexpr (inOneWord) {
-            fillRowInWord<kind>(r, pixels, mask, xl, xr, y);
+            fillRowInWord<kind>(r, pixels, mask, r.word, xl, xr, y);
         } else {
             xl = xl < 0 ? 0 : xl > width ? width : xl;
             xr = xr < 0 ? 0 : xr > width ? width : xr;
