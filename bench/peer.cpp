@@ -2,7 +2,8 @@
 // of the frame, our drawing of a scene, and SDL2's software renderer drawing
 // the same frame's triangles (taken from our draw list) with
 // SDL_RenderGeometry, far to near, textured, into a 32-bit surface; then pairs of
-// them interleaved in one loop, whose counters are the ratios.
+// them interleaved in one loop, whose counters are the ratios. The peer has
+// no sky and ground; one pair leaves ours out too.
 #include <SDL.h>
 #include <benchmark/benchmark.h>
 
@@ -14,6 +15,7 @@
 
 #include "bench/scenes.h"
 #include "render/drawlist.h"
+#include "render/spans.h"
 
 namespace {
 using namespace benchscenes;
@@ -271,6 +273,24 @@ void oursThenPeer(benchmark::State& state) {
     closePeer();
 }
 
+// The same with our sky and ground left out: both sides then draw only the
+// frame's triangles, ours still building the scene and walking it nearest
+// first through the coverage mask. Where the two counters differ is what
+// the planes cost us against a peer that has none.
+void oursWithoutPlanesThenPeer(benchmark::State& state) {
+    if (!openPeerScene(state)) return;
+    timeSideBySide(
+        state, "peer_in_ours_without_planes",
+        [] {
+            buildScene();
+            renderDrawList();
+            applyShadeBands();
+            resetCoverageMask();
+        },
+        [] { drawPeerFrame(); });
+    closePeer();
+}
+
 void sizes(benchmark::internal::Benchmark* b) {
     b->ArgNames({"width", "height"})->Args({512, 384})->Args({1024, 768});
 }
@@ -288,6 +308,7 @@ BENCHMARK(ourFrame)->Apply(scenes)->Unit(benchmark::kMicrosecond);
 BENCHMARK(sdlSoftwareFrame)->Apply(scenes)->Unit(benchmark::kMicrosecond);
 BENCHMARK(memsetThenOurs)->Apply(scenes)->Unit(benchmark::kMicrosecond);
 BENCHMARK(oursThenPeer)->Apply(scenes)->Unit(benchmark::kMicrosecond);
+BENCHMARK(oursWithoutPlanesThenPeer)->Apply(scenes)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
