@@ -1,6 +1,12 @@
 // Rocks into the draw list: one 17 x 17 height grid per visible rock, nearest kept when the pool runs short.
 #include "content/rockmesh.h"
 
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "content/assets.h"
 #include "content/rockshapes.h"
 #include "render/drawlist.h"
@@ -50,6 +56,92 @@ int32_t rockShade(float distance) {
     return static_cast<int32_t>(0u - static_cast<uint32_t>(v) * 0x01010101u);
 }
 
+// One row of a rock's grid in view space: X = columnX[c] + rowX, Z =
+// columnZ[c] + rowZ, Y = viewY + the cell's height, with the frame's half
+// sizes and sizes for the projection and the frame sides.
+struct GridRow {
+    const float* columnX;
+    const float* columnZ;
+    float rowX, rowZ, viewY;
+    float hw, hh, width, height;
+    const uint8_t* heights;  // the row's 17 cells
+    int32_t shift;           // heights are 2 x cell >> shift
+    int32_t r;
+};
+
+// Vertex c of the row, projected, and its side of the frame.
+uint8_t projectGridVertex(const GridRow& g, int32_t c, ProjectedVertex& out) {
+    int32_t y = (2 * g.heights[c]) >> g.shift;
+    float viewX = g.columnX[c] + g.rowX;
+    float viewZ = g.columnZ[c] + g.rowZ;
+    float viewY = g.viewY + static_cast<float>(y);
+    float inverse = 1.0f / viewZ;
+    out.sx = g.hw * (viewX * inverse + 1.0f);
+    out.sy = g.hh * (1.0f - viewY * inverse);
+    out.depth = static_cast<int16_t>(static_cast<int32_t>(viewZ));
+    out.u = static_cast<int16_t>(128 * c);
+    out.v = static_cast<int16_t>(128 * g.r);
+    out.aux = static_cast<int16_t>(y);
+    return static_cast<uint8_t>(vertexOutcode(out, g.width, g.height));
+}
+
+#if defined(__SSE2__)
+// Four vertices from column c: the same operations lane by lane, which IEEE
+// arithmetic makes the same numbers, and the truncation of Z to its low 16
+// bits as the one-at-a-time cast gives it.
+void projectFourGridVertices(const GridRow& g, int32_t c, ProjectedVertex* out, uint8_t* codes) {
+    const __m128 one = _mm_set1_ps(1.0f);
+    int32_t cells;
+    std::memcpy(&cells, g.heights + c, sizeof cells);
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i height = _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(cells), zero), zero);
+    const __m128i y = _mm_sra_epi32(_mm_slli_epi32(height, 1), _mm_cvtsi32_si128(g.shift));
+    const __m128 viewX = _mm_add_ps(_mm_loadu_ps(g.columnX + c), _mm_set1_ps(g.rowX));
+    const __m128 viewZ = _mm_add_ps(_mm_loadu_ps(g.columnZ + c), _mm_set1_ps(g.rowZ));
+    const __m128 viewY = _mm_add_ps(_mm_set1_ps(g.viewY), _mm_cvtepi32_ps(y));
+    const __m128 inverse = _mm_div_ps(one, viewZ);
+    const __m128 sx = _mm_mul_ps(_mm_set1_ps(g.hw), _mm_add_ps(_mm_mul_ps(viewX, inverse), one));
+    const __m128 sy = _mm_mul_ps(_mm_set1_ps(g.hh), _mm_sub_ps(one, _mm_mul_ps(viewY, inverse)));
+    const __m128i z = _mm_cvttps_epi32(viewZ);
+    const __m128i depth = _mm_srai_epi32(_mm_slli_epi32(z, 16), 16);
+    const __m128i u = _mm_slli_epi32(_mm_add_epi32(_mm_set1_epi32(c), _mm_setr_epi32(0, 1, 2, 3)), 7);
+    // depth and u, v and aux: the two 32-bit words after sx and sy.
+    const __m128i depthU = _mm_or_si128(_mm_and_si128(z, _mm_set1_epi32(0xFFFF)), _mm_slli_epi32(u, 16));
+    const __m128i vAux = _mm_or_si128(_mm_set1_epi32(128 * g.r), _mm_slli_epi32(y, 16));
+    const __m128 xy01 = _mm_unpacklo_ps(sx, sy), xy23 = _mm_unpackhi_ps(sx, sy);
+    const __m128i rest01 = _mm_unpacklo_epi32(depthU, vAux), rest23 = _mm_unpackhi_epi32(depthU, vAux);
+    auto store = [](ProjectedVertex* p, __m128 xy, __m128i rest, bool high) {
+        const __m128i v = high ? _mm_unpackhi_epi64(_mm_castps_si128(xy), rest)
+                               : _mm_unpacklo_epi64(_mm_castps_si128(xy), rest);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v);
+    };
+    store(out + c, xy01, rest01, false);
+    store(out + c + 1, xy01, rest01, true);
+    store(out + c + 2, xy23, rest23, false);
+    store(out + c + 3, xy23, rest23, true);
+    // Sides as vertexOutcode gives them: comparisons with not a number fail.
+    const __m128 width = _mm_set1_ps(g.width), height4 = _mm_set1_ps(g.height), origin = _mm_setzero_ps();
+    const __m128i sides = _mm_or_si128(
+        _mm_or_si128(_mm_and_si128(_mm_castps_si128(_mm_cmplt_ps(sx, origin)), _mm_set1_epi32(OUT_LEFT)),
+                     _mm_and_si128(_mm_castps_si128(_mm_cmpge_ps(sx, width)), _mm_set1_epi32(OUT_RIGHT))),
+        _mm_or_si128(_mm_and_si128(_mm_castps_si128(_mm_cmplt_ps(sy, origin)), _mm_set1_epi32(OUT_ABOVE)),
+                     _mm_and_si128(_mm_castps_si128(_mm_cmpge_ps(sy, height4)), _mm_set1_epi32(OUT_BELOW))));
+    const __m128i near = _mm_and_si128(_mm_cmplt_epi32(depth, _mm_set1_epi32(1)), _mm_set1_epi32(OUT_NEAR));
+    const __m128i packed = _mm_packus_epi16(_mm_packs_epi32(_mm_or_si128(sides, near), zero), zero);
+    const int32_t four = _mm_cvtsi128_si32(packed);
+    std::memcpy(codes + c, &four, sizeof four);
+}
+#endif
+
+// The row's 17 vertices and their sides of the frame.
+void projectGridRow(const GridRow& g, ProjectedVertex* out, uint8_t* codes) {
+    int32_t c = 0;
+#if defined(__SSE2__)
+    for (; c + 4 <= SHAPE_SPAN + 1; c += 4) projectFourGridVertices(g, c, out, codes);
+#endif
+    for (; c <= SHAPE_SPAN; c++) codes[c] = projectGridVertex(g, c, out[c]);
+}
+
 // Appends the 289 grid vertices of one rock and submits the triangles of the
 // cells that touch its disc. The caller has checked that the pool holds them.
 void meshRock(const VisibleRock& rock) {
@@ -59,8 +151,6 @@ void meshRock(const VisibleRock& rock) {
     int32_t shift = size >= 4 ? 0 : (size >= 2 ? 1 : 2);
     int32_t shape = (rock.slot + 16 * static_cast<int32_t>(world.rockGroupCount)) & 255;
     const ViewTransform& t = rock.transform;
-    float hw = frameBuffer.halfWidth;
-    float hh = frameBuffer.halfHeight;
 
     // Per column and per row terms of X = tx + M00 x + M02 z, Z = tz + M20 x + M22 z.
     float columnX[SHAPE_SPAN + 1];
@@ -74,27 +164,22 @@ void meshRock(const VisibleRock& rock) {
     batchBase = vertexCount;
     ProjectedVertex* out = vertexPool + vertexCount;
     uint8_t codes[ROCK_GRID_VERTICES];  // each vertex's side of the frame, tested once
-    uint8_t* code = codes;
-    const float width = static_cast<float>(frameBuffer.width), height = static_cast<float>(frameBuffer.height);
+    GridRow row;
+    row.columnX = columnX;
+    row.columnZ = columnZ;
+    row.viewY = t.t[1];
+    row.hw = frameBuffer.halfWidth;
+    row.hh = frameBuffer.halfHeight;
+    row.width = static_cast<float>(frameBuffer.width);
+    row.height = static_cast<float>(frameBuffer.height);
+    row.shift = shift;
     for (int32_t r = 0; r <= SHAPE_SPAN; r++) {
         float z = static_cast<float>(-half + r * step);
-        float rowX = t.m[2] * z;
-        float rowZ = t.m[8] * z;
-        for (int32_t c = 0; c <= SHAPE_SPAN; c++) {
-            int32_t y = (2 * rockShapeCell(shape, r, c)) >> shift;
-            float viewX = columnX[c] + rowX;
-            float viewZ = columnZ[c] + rowZ;
-            float viewY = t.t[1] + static_cast<float>(y);
-            float inverse = 1.0f / viewZ;
-            out->sx = hw * (viewX * inverse + 1.0f);
-            out->sy = hh * (1.0f - viewY * inverse);
-            out->depth = static_cast<int16_t>(static_cast<int32_t>(viewZ));
-            out->u = static_cast<int16_t>(128 * c);
-            out->v = static_cast<int16_t>(128 * r);
-            out->aux = static_cast<int16_t>(y);
-            *code++ = static_cast<uint8_t>(vertexOutcode(*out, width, height));
-            out++;
-        }
+        row.rowX = t.m[2] * z;
+        row.rowZ = t.m[8] * z;
+        row.heights = rockShapeRow(shape, r);
+        row.r = r;
+        projectGridRow(row, out + 17 * r, codes + 17 * r);
     }
     vertexCount += ROCK_GRID_VERTICES;
 

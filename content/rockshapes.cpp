@@ -106,6 +106,10 @@ void generateRockShapes() {
     }
 }
 
+const uint8_t* rockShapeRow(int32_t s, int32_t r) {
+    return rockShapeStore + cellIndex(s & (SHAPE_COUNT - 1), r < 0 ? 0 : r > SHAPE_SPAN ? SHAPE_SPAN : r, 0);
+}
+
 uint8_t rockShapeCell(int32_t s, int32_t r, int32_t c) {
     if (r < 0 || r > SHAPE_SPAN || c < 0 || c > SHAPE_SPAN) {
         return 0;

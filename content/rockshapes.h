@@ -22,3 +22,5 @@ void setShapePoint(int32_t shape, int32_t c, int32_t r, int32_t average, int32_t
 uint8_t mapShapeHeight(uint8_t v);
 // Cell (r, c) of shape s, r and c in 0..16 (0 outside that range).
 uint8_t rockShapeCell(int32_t s, int32_t r, int32_t c);
+// The 17 cells of row r of shape s, columns 0..16 in order; r is held to 0..16.
+const uint8_t* rockShapeRow(int32_t s, int32_t r);

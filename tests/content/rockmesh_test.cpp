@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "content/assets.h"
 #include "content/rockmesh.h"
@@ -158,6 +159,69 @@ TEST_F(RockMesh, heightsComeFromTheSlotsShapeScaledBySize) {
                 float z = static_cast<float>(p.depth);
                 ASSERT_NEAR((1.0f - p.sy / 192.0f) * z, y - 32, 0.5) << r << "," << c;
             }
+        }
+    }
+}
+
+// Spin 0 at tick 0 puts grid vertex (r, c) at view X = x + c step - half,
+// Z = z + r step - half and Y = its height less the eye's. The rocks straddle
+// the eye's plane (a row at Z = 0, rows behind), reach past every side of the
+// frame, and lie far off; the triangles queued must be the ones the
+// one-triangle submission takes from the same vertices.
+TEST_F(RockMesh, gridVerticesAreTheirViewPointsProjectedAndTheirSidesDecideTheQueue) {
+    const struct {
+        int32_t slot, size, x, z;
+    } cases[] = {
+        {0, 4, 0, 32},     // row 8 at Z = 0: infinite and not-a-number projections
+        {0, 4, -20, 33},   // row 8 at Z = 1: its cells reach from left of the frame to right of it
+        {4, 4, 0, 200},    // near: past the top and bottom as well
+        {8, 4, -900, 1500}, {12, 4, 900, 1500},  // across the left and right sides
+        {1, 2, 130, 700}, {5, 1, -40, 3900},
+    };
+    for (const auto& k : cases) {
+        setUpScene();
+        world.rockGroupCount = 4;
+        putRock(k.slot, k.size, k.x, k.z);
+        currentTexture = textureImages[0];
+        drawRocks(cameraTransform);
+        ASSERT_EQ(vertexCount, ROCK_GRID_VERTICES) << "slot " << k.slot;
+        const int32_t half = 128 * k.size, step = 256 * k.size / 17;
+        for (int32_t r = 0; r <= 16; r++) {
+            for (int32_t c = 0; c <= 16; c++) {
+                const ProjectedVertex& p = vertexPool[17 * r + c];
+                const float x = static_cast<float>(k.x + c * step - half);
+                const float z = static_cast<float>(k.z + r * step - half);
+                const float y = static_cast<float>(p.aux - CAMERA_HEIGHT);
+                const float inverse = 1.0f / z;
+                const float sx = 256.0f * (x * inverse + 1.0f), sy = 192.0f * (1.0f - y * inverse);
+                const bool same = (sx == p.sx || (sx != sx && p.sx != p.sx)) && (sy == p.sy || (sy != sy && p.sy != p.sy));
+                ASSERT_TRUE(same) << "slot " << k.slot << " vertex " << r << "," << c << ": " << p.sx << " " << p.sy;
+                ASSERT_EQ(p.depth, static_cast<int16_t>(k.z + r * step - half)) << r << "," << c;
+                ASSERT_EQ(p.u, 128 * c);
+                ASSERT_EQ(p.v, 128 * r);
+            }
+        }
+        const int32_t n = collectItems(items);
+        static SceneItem again[SCENE_ITEM_CAPACITY];
+        std::memset(bucketHeads, 0, sizeof bucketHeads);
+        itemCount = 1;
+        batchBase = 0;
+        for (uint16_t cell = 0; cell < 256; cell++) {
+            const uint16_t i = static_cast<uint16_t>(17 * (cell >> 4) + (cell & 15));
+            const uint16_t first[3] = {i, static_cast<uint16_t>(i + 17), static_cast<uint16_t>(i + 1)};
+            const uint16_t second[3] = {static_cast<uint16_t>(i + 1), static_cast<uint16_t>(i + 17),
+                                        static_cast<uint16_t>(i + 18)};
+            for (const uint16_t* tri : {first, second}) {
+                if (vertexPool[tri[0]].aux != 0 || vertexPool[tri[1]].aux != 0 || vertexPool[tri[2]].aux != 0) {
+                    submitTriangle(tri);
+                }
+            }
+        }
+        ASSERT_EQ(collectItems(again), n) << "slot " << k.slot;
+        for (int32_t j = 0; j < n; j++) {
+            const DrawItem &a = items[j].item, &b = again[j].item;
+            ASSERT_TRUE(items[j].key == again[j].key && a.a == b.a && a.b == b.b && a.c == b.c)
+                << "slot " << k.slot << " item " << j;
         }
     }
 }
