@@ -69,8 +69,17 @@ struct GridRow {
     int32_t r;
 };
 
-// Vertex c of the row, projected, and its side of the frame.
-uint8_t projectGridVertex(const GridRow& g, int32_t c, ProjectedVertex& out) {
+// What the cell tests read of a grid's vertices, in arrays by vertex: the
+// screen position, the side of the frame (vertexOutcode) and 0xFF where the
+// vertex has a height (aux not 0), else 0.
+struct GridScreen {
+    float x[ROCK_GRID_VERTICES], y[ROCK_GRID_VERTICES];
+    uint8_t codes[ROCK_GRID_VERTICES];
+    uint8_t inDisc[ROCK_GRID_VERTICES];
+};
+
+// Vertex c of the row, projected, into out and screen entry k.
+void projectGridVertex(const GridRow& g, int32_t c, ProjectedVertex& out, GridScreen& screen, int32_t k) {
     int32_t y = (2 * g.heights[c]) >> g.shift;
     float viewX = g.columnX[c] + g.rowX;
     float viewZ = g.columnZ[c] + g.rowZ;
@@ -82,14 +91,17 @@ uint8_t projectGridVertex(const GridRow& g, int32_t c, ProjectedVertex& out) {
     out.u = static_cast<int16_t>(128 * c);
     out.v = static_cast<int16_t>(128 * g.r);
     out.aux = static_cast<int16_t>(y);
-    return static_cast<uint8_t>(vertexOutcode(out, g.width, g.height));
+    screen.x[k] = out.sx;
+    screen.y[k] = out.sy;
+    screen.codes[k] = static_cast<uint8_t>(vertexOutcode(out, g.width, g.height));
+    screen.inDisc[k] = y != 0 ? 0xFF : 0;
 }
 
 #if defined(__SSE2__)
 // Four vertices from column c: the same operations lane by lane, which IEEE
 // arithmetic makes the same numbers, and the truncation of Z to its low 16
 // bits as the one-at-a-time cast gives it.
-void projectFourGridVertices(const GridRow& g, int32_t c, ProjectedVertex* out, uint8_t* codes) {
+void projectFourGridVertices(const GridRow& g, int32_t c, ProjectedVertex* out, GridScreen& screen, int32_t k) {
     const __m128 one = _mm_set1_ps(1.0f);
     int32_t cells;
     std::memcpy(&cells, g.heights + c, sizeof cells);
@@ -119,6 +131,8 @@ void projectFourGridVertices(const GridRow& g, int32_t c, ProjectedVertex* out, 
     store(out + c + 1, xy01, rest01, true);
     store(out + c + 2, xy23, rest23, false);
     store(out + c + 3, xy23, rest23, true);
+    _mm_storeu_ps(screen.x + k, sx);
+    _mm_storeu_ps(screen.y + k, sy);
     // Sides as vertexOutcode gives them: comparisons with not a number fail.
     const __m128 width = _mm_set1_ps(g.width), height4 = _mm_set1_ps(g.height), origin = _mm_setzero_ps();
     const __m128i sides = _mm_or_si128(
@@ -127,19 +141,61 @@ void projectFourGridVertices(const GridRow& g, int32_t c, ProjectedVertex* out, 
         _mm_or_si128(_mm_and_si128(_mm_castps_si128(_mm_cmplt_ps(sy, origin)), _mm_set1_epi32(OUT_ABOVE)),
                      _mm_and_si128(_mm_castps_si128(_mm_cmpge_ps(sy, height4)), _mm_set1_epi32(OUT_BELOW))));
     const __m128i near = _mm_and_si128(_mm_cmplt_epi32(depth, _mm_set1_epi32(1)), _mm_set1_epi32(OUT_NEAR));
-    const __m128i packed = _mm_packus_epi16(_mm_packs_epi32(_mm_or_si128(sides, near), zero), zero);
-    const int32_t four = _mm_cvtsi128_si32(packed);
-    std::memcpy(codes + c, &four, sizeof four);
+    // Bytes 0-3 the sides, 4-7 the disc flags (-1 saturates to 0xFF).
+    const __m128i inDisc = _mm_xor_si128(_mm_cmpeq_epi32(y, zero), _mm_set1_epi32(-1));
+    const __m128i packed = _mm_packs_epi16(_mm_packs_epi32(_mm_or_si128(sides, near), inDisc), zero);
+    const int64_t eight = _mm_cvtsi128_si64(packed);
+    std::memcpy(screen.codes + k, &eight, 4);
+    std::memcpy(screen.inDisc + k, reinterpret_cast<const uint8_t*>(&eight) + 4, 4);
+}
+
+// The cells of grid row r whose triangles pass submitCodedTriangle's tests
+// and touch the disc, sixteen at a time: bit c of first for the triangle
+// (k, k + 17, k + 1) of cell c, of second for (k + 1, k + 17, k + 18), with
+// k = 17 r + c. The facing test is its cross product lane by lane.
+void cellsToQueue(const GridScreen& s, int32_t r, uint32_t& first, uint32_t& second) {
+    const int32_t k = 17 * r;
+    auto bytes = [k](const uint8_t* p, int32_t o) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + k + o)); };
+    const __m128i zero = _mm_setzero_si128(), near = _mm_set1_epi8(static_cast<char>(OUT_NEAR));
+    // No vertex too near and no side of the frame that all three are beyond.
+    auto onScreen = [&](__m128i a, __m128i b, __m128i c) {
+        const __m128i refused = _mm_or_si128(_mm_and_si128(_mm_or_si128(_mm_or_si128(a, b), c), near),
+                                             _mm_and_si128(_mm_and_si128(a, b), c));
+        return static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(refused, zero)));
+    };
+    auto touches = [&](__m128i a, __m128i b, __m128i c) {
+        return static_cast<uint32_t>(_mm_movemask_epi8(_mm_or_si128(_mm_or_si128(a, b), c)));
+    };
+    const __m128i c0 = bytes(s.codes, 0), c1 = bytes(s.codes, 1), c17 = bytes(s.codes, 17), c18 = bytes(s.codes, 18);
+    const __m128i d0 = bytes(s.inDisc, 0), d1 = bytes(s.inDisc, 1), d17 = bytes(s.inDisc, 17),
+                  d18 = bytes(s.inDisc, 18);
+    uint32_t facingFirst = 0, facingSecond = 0;
+    for (int32_t q = 0; q < SHAPE_SPAN; q += 4) {
+        auto at = [k, q](const float* p, int32_t o) { return _mm_loadu_ps(p + k + q + o); };
+        const __m128 x0 = at(s.x, 0), x1 = at(s.x, 1), x17 = at(s.x, 17), x18 = at(s.x, 18);
+        const __m128 y0 = at(s.y, 0), y1 = at(s.y, 1), y17 = at(s.y, 17), y18 = at(s.y, 18);
+        // Vertices a, b, c in submission order: (c.y - a.y)(b.x - a.x) - (b.y - a.y)(c.x - a.x) > 0.
+        auto facing = [](__m128 ax, __m128 ay, __m128 bx, __m128 by, __m128 cx, __m128 cy) {
+            const __m128 cross = _mm_sub_ps(_mm_mul_ps(_mm_sub_ps(cy, ay), _mm_sub_ps(bx, ax)),
+                                            _mm_mul_ps(_mm_sub_ps(by, ay), _mm_sub_ps(cx, ax)));
+            return static_cast<uint32_t>(_mm_movemask_ps(_mm_cmpgt_ps(cross, _mm_setzero_ps())));
+        };
+        facingFirst |= facing(x0, y0, x17, y17, x1, y1) << q;
+        facingSecond |= facing(x1, y1, x17, y17, x18, y18) << q;
+    }
+    first = onScreen(c0, c17, c1) & touches(d0, d1, d17) & facingFirst;
+    second = onScreen(c1, c17, c18) & touches(d1, d18, d17) & facingSecond;
 }
 #endif
 
-// The row's 17 vertices and their sides of the frame.
-void projectGridRow(const GridRow& g, ProjectedVertex* out, uint8_t* codes) {
+// The row's 17 vertices into out, and into screen from entry 17 r.
+void projectGridRow(const GridRow& g, ProjectedVertex* out, GridScreen& screen) {
+    const int32_t k = 17 * g.r;
     int32_t c = 0;
 #if defined(__SSE2__)
-    for (; c + 4 <= SHAPE_SPAN + 1; c += 4) projectFourGridVertices(g, c, out, codes);
+    for (; c + 4 <= SHAPE_SPAN + 1; c += 4) projectFourGridVertices(g, c, out, screen, k + c);
 #endif
-    for (; c <= SHAPE_SPAN; c++) codes[c] = projectGridVertex(g, c, out[c]);
+    for (; c <= SHAPE_SPAN; c++) projectGridVertex(g, c, out[c], screen, k + c);
 }
 
 // Appends the 289 grid vertices of one rock and submits the triangles of the
@@ -163,7 +219,7 @@ void meshRock(const VisibleRock& rock) {
 
     batchBase = vertexCount;
     ProjectedVertex* out = vertexPool + vertexCount;
-    uint8_t codes[ROCK_GRID_VERTICES];  // each vertex's side of the frame, tested once
+    GridScreen screen;
     GridRow row;
     row.columnX = columnX;
     row.columnZ = columnZ;
@@ -179,24 +235,34 @@ void meshRock(const VisibleRock& rock) {
         row.rowZ = t.m[8] * z;
         row.heights = rockShapeRow(shape, r);
         row.r = r;
-        projectGridRow(row, out + 17 * r, codes + 17 * r);
+        projectGridRow(row, out + 17 * r, screen);
     }
     vertexCount += ROCK_GRID_VERTICES;
 
     // Only cells with a corner inside the disc (aux non-zero) reach the list,
     // as one item group: a rock hidden behind nearer ones is passed over whole.
     currentGroup = beginItemGroup(batchBase, vertexCount);
-    const ProjectedVertex* grid = vertexPool + batchBase;
     for (int32_t r = 0; r < SHAPE_SPAN; r++) {
+#if defined(__SSE2__)
+        uint32_t first, second;
+        cellsToQueue(screen, r, first, second);
+        for (uint32_t cells = first | second; cells != 0; cells &= cells - 1) {
+            const int32_t c = __builtin_ctz(cells), i = batchBase + 17 * r + c;
+            if ((first >> c) & 1) addTriangle(i, i + 17, i + 1);
+            if ((second >> c) & 1) addTriangle(i + 1, i + 17, i + 18);
+        }
+#else
         for (int32_t c = 0; c < SHAPE_SPAN; c++) {
             const int32_t k = 17 * r + c, i = batchBase + k;
-            if (grid[k].aux != 0 || grid[k + 1].aux != 0 || grid[k + 17].aux != 0) {
-                submitCodedTriangle(i, i + 17, i + 1, codes[k], codes[k + 17], codes[k + 1]);
+            const uint8_t* code = screen.codes;
+            if ((screen.inDisc[k] | screen.inDisc[k + 1] | screen.inDisc[k + 17]) != 0) {
+                submitCodedTriangle(i, i + 17, i + 1, code[k], code[k + 17], code[k + 1]);
             }
-            if (grid[k + 1].aux != 0 || grid[k + 18].aux != 0 || grid[k + 17].aux != 0) {
-                submitCodedTriangle(i + 1, i + 17, i + 18, codes[k + 1], codes[k + 17], codes[k + 18]);
+            if ((screen.inDisc[k + 1] | screen.inDisc[k + 18] | screen.inDisc[k + 17]) != 0) {
+                submitCodedTriangle(i + 1, i + 17, i + 18, code[k + 1], code[k + 17], code[k + 18]);
             }
         }
+#endif
     }
     currentGroup = 0;
 }

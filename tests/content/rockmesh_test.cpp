@@ -171,19 +171,28 @@ TEST_F(RockMesh, heightsComeFromTheSlotsShapeScaledBySize) {
 TEST_F(RockMesh, gridVerticesAreTheirViewPointsProjectedAndTheirSidesDecideTheQueue) {
     const struct {
         int32_t slot, size, x, z;
+        bool eyeLevel;  // a patch of the shape raised to the eye: its triangles are seen edge on
     } cases[] = {
-        {0, 4, 0, 32},     // row 8 at Z = 0: infinite and not-a-number projections
-        {0, 4, -20, 33},   // row 8 at Z = 1: its cells reach from left of the frame to right of it
-        {4, 4, 0, 200},    // near: past the top and bottom as well
-        {8, 4, -900, 1500}, {12, 4, 900, 1500},  // across the left and right sides
-        {1, 2, 130, 700}, {5, 1, -40, 3900},
+        {0, 4, 0, 32, false},     // row 8 at Z = 0: infinite and not-a-number projections
+        {0, 4, -20, 33, false},   // row 8 at Z = 1: its cells reach from left of the frame to right of it
+        {4, 4, 0, 200, false},    // near: past the top and bottom as well
+        {8, 4, -900, 1500, false}, {12, 4, 900, 1500, false},  // across the left and right sides
+        {1, 2, 130, 700, false}, {5, 1, -40, 3900, false},
+        {0, 4, 0, 1500, true},
     };
     for (const auto& k : cases) {
         setUpScene();
         world.rockGroupCount = 4;
         putRock(k.slot, k.size, k.x, k.z);
         currentTexture = textureImages[0];
+        // Shape 64 (slot 0 of four groups), rows and columns 6 to 10 at height 16: Y = 2 x 16 - 32.
+        uint8_t saved[SHAPE_STORE_BYTES];
+        std::memcpy(saved, rockShapeStore, sizeof saved);
+        for (int32_t r = 6; k.eyeLevel && r <= 10; r++) {
+            std::memset(rockShapeStore + (64 + r) * SHAPE_STORE_WIDTH + 6, 16, 5);
+        }
         drawRocks(cameraTransform);
+        std::memcpy(rockShapeStore, saved, sizeof saved);
         ASSERT_EQ(vertexCount, ROCK_GRID_VERTICES) << "slot " << k.slot;
         const int32_t half = 128 * k.size, step = 256 * k.size / 17;
         for (int32_t r = 0; r <= 16; r++) {
