@@ -144,9 +144,9 @@ void projectFourGridVertices(const GridRow& g, int32_t c, ProjectedVertex* out, 
     // Bytes 0-3 the sides, 4-7 the disc flags (-1 saturates to 0xFF).
     const __m128i inDisc = _mm_xor_si128(_mm_cmpeq_epi32(y, zero), _mm_set1_epi32(-1));
     const __m128i packed = _mm_packs_epi16(_mm_packs_epi32(_mm_or_si128(sides, near), inDisc), zero);
-    const int64_t eight = _mm_cvtsi128_si64(packed);
-    std::memcpy(screen.codes + k, &eight, 4);
-    std::memcpy(screen.inDisc + k, reinterpret_cast<const uint8_t*>(&eight) + 4, 4);
+    const int32_t sideBytes = _mm_cvtsi128_si32(packed), discBytes = _mm_cvtsi128_si32(_mm_srli_si128(packed, 4));
+    std::memcpy(screen.codes + k, &sideBytes, sizeof sideBytes);
+    std::memcpy(screen.inDisc + k, &discBytes, sizeof discBytes);
 }
 
 // The cells of grid row r whose triangles pass submitCodedTriangle's tests
