@@ -252,9 +252,9 @@ void meshRock(const VisibleRock& rock) {
             if ((second >> c) & 1) addTriangle(i + 1, i + 17, i + 18);
         }
 #else
+        const uint8_t* code = screen.codes;
         for (int32_t c = 0; c < SHAPE_SPAN; c++) {
             const int32_t k = 17 * r + c, i = batchBase + k;
-            const uint8_t* code = screen.codes;
             if ((screen.inDisc[k] | screen.inDisc[k + 1] | screen.inDisc[k + 17]) != 0) {
                 submitCodedTriangle(i, i + 17, i + 1, code[k], code[k + 17], code[k + 1]);
             }
