@@ -574,21 +574,34 @@ void fillPlaneSpan(const uint8_t* texture, const uint8_t* const* layouts, uint8_
     fillSpanTexturedFrom(texture, dst, count, u, v, du, dv);
 }
 
+// The words of addToBytes and fillBytes four at a time where the vector
+// loops are built: lanes are the same little-endian 32-bit words.
 void addToBytes(uint8_t* dst, int32_t count, int32_t value) {
     if (count <= 0) return;
     const uint32_t word = static_cast<uint32_t>(value);
     const uint8_t low = static_cast<uint8_t>(word);
-    int32_t lead = count & 3;
-    for (int32_t i = 0; i < lead; i++) dst[i] = static_cast<uint8_t>(dst[i] + low);
-    for (int32_t i = lead; i < count; i += 4) storeWord(dst + i, loadWord(dst + i) + word);
+    int32_t i = 0;
+    for (; i < (count & 3); i++) dst[i] = static_cast<uint8_t>(dst[i] + low);
+#if ZOR_TEXELS_SSE2
+    const __m128i add = _mm_set1_epi32(value);
+    for (; i + 16 <= count; i += 16) {
+        __m128i* p = reinterpret_cast<__m128i*>(dst + i);
+        _mm_storeu_si128(p, _mm_add_epi32(_mm_loadu_si128(p), add));
+    }
+#endif
+    for (; i < count; i += 4) storeWord(dst + i, loadWord(dst + i) + word);
 }
 
 void fillBytes(uint8_t* dst, int32_t count, int32_t value) {
     if (count <= 0) return;
     const uint32_t word = static_cast<uint32_t>(value);
-    int32_t lead = count & 3;
-    for (int32_t i = 0; i < lead; i++) dst[i] = static_cast<uint8_t>(word);
-    for (int32_t i = lead; i < count; i += 4) storeWord(dst + i, word);
+    int32_t i = 0;
+    for (; i < (count & 3); i++) dst[i] = static_cast<uint8_t>(word);
+#if ZOR_TEXELS_SSE2
+    const __m128i fill = _mm_set1_epi32(value);
+    for (; i + 16 <= count; i += 16) _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), fill);
+#endif
+    for (; i < count; i += 4) storeWord(dst + i, word);
 }
 
 void resetShadeBands() { shadeBandCount = 0; }

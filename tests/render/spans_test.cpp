@@ -233,6 +233,36 @@ TEST_F(SpanTest, byteArithmeticUsesLeadingBytesThenWords) {
     addToBytes(carry, 0, 0x01010101);
     addToBytes(carry, -3, 0x01010101);
     EXPECT_EQ(carry[0], 0x00);
+    // Rows of every length up to a few vector widths, from every byte of a
+    // word, over bytes that carry: the same as one word at a time.
+    for (uint32_t value : {0xF7F7F7F8u, 0x01010101u, 0x60606060u}) {
+        for (int32_t start = 0; start < 4; start++) {
+            for (int32_t count = 0; count <= 70; count++) {
+                uint8_t bytes[80], expected[80];
+                for (int32_t i = 0; i < 80; i++) bytes[i] = static_cast<uint8_t>(i * 37 % 5 == 0 ? 0xFF : i * 11);
+                std::memcpy(expected, bytes, sizeof bytes);
+                const int32_t lead = count & 3;
+                for (int32_t i = 0; i < count; i++) {
+                    if (i < lead) {
+                        expected[start + i] = static_cast<uint8_t>(expected[start + i] + value);
+                    } else if ((i - lead) % 4 == 0) {
+                        uint32_t w = 0;
+                        for (int32_t b = 3; b >= 0; b--) w = w << 8 | expected[start + i + b];
+                        w += value;
+                        for (int32_t b = 0; b < 4; b++) expected[start + i + b] = static_cast<uint8_t>(w >> (8 * b));
+                    }
+                }
+                addToBytes(bytes + start, count, static_cast<int32_t>(value));
+                ASSERT_EQ(std::memcmp(bytes, expected, sizeof bytes), 0) << std::hex << value << std::dec << " from "
+                                                                         << start << " count " << count;
+                fillBytes(bytes + start, count, static_cast<int32_t>(value));
+                for (int32_t i = 0; i < count; i++) {
+                    expected[start + i] = static_cast<uint8_t>(i < lead ? value : value >> (8 * ((i - lead) & 3)));
+                }
+                ASSERT_EQ(std::memcmp(bytes, expected, sizeof bytes), 0) << "fill from " << start << " count " << count;
+            }
+        }
+    }
 }
 
 class ShadeBandTest : public RenderTest {
