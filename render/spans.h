@@ -81,6 +81,33 @@ inline void fillShortSpanTextured(uint8_t* dst, int32_t count, const uint8_t* te
         v += dv;
     }
 }
+// fillShortSpanTextured and then addToBytes(dst, count, shade) in one pass:
+// the first count mod 4 texels get the low byte of shade added, the others
+// are put together four at a time into little-endian words that get shade
+// added.
+inline void fillShortSpanShaded(uint8_t* dst, int32_t count, const uint8_t* texture, uint32_t u, uint32_t v,
+                                uint32_t du, uint32_t dv, int32_t shade) {
+    const uint32_t word = static_cast<uint32_t>(shade);
+    auto texel = [&]() {
+        const uint32_t t = texture[((v >> 16) & 0xFF00u) | (u >> 24)];
+        u += du;
+        v += dv;
+        return t;
+    };
+    int32_t i = 0;
+    for (; i < (count & 3); i++) dst[i] = static_cast<uint8_t>(texel() + word);
+    for (; i < count; i += 4) {
+        uint32_t w = texel();
+        w |= texel() << 8;
+        w |= texel() << 16;
+        w |= texel() << 24;
+        w += word;
+        dst[i] = static_cast<uint8_t>(w);
+        dst[i + 1] = static_cast<uint8_t>(w >> 8);
+        dst[i + 2] = static_cast<uint8_t>(w >> 16);
+        dst[i + 3] = static_cast<uint8_t>(w >> 24);
+    }
+}
 // The first count mod 4 bytes get the low byte of value added, the rest are
 // taken as 32-bit little-endian words that get value added (k * 0x01010101
 // moves every byte by k).

@@ -122,11 +122,16 @@ inline void drawRun(TriangleRows& r, uint8_t* row, int32_t x0, int32_t x1, int32
     triangleSpanStart(r.g, x0, y, u, v);
     const int32_t count = x1 - x0;
     if (count < SHORT_SPAN) {
-        fillShortSpanTextured(row + x0, count, r.texture, static_cast<uint32_t>(u), static_cast<uint32_t>(v),
-                              static_cast<uint32_t>(r.g.dudxStep), static_cast<uint32_t>(r.g.dvdxStep));
-    } else {
-        fillSpanTexturedFrom(r.texture, row + x0, count, u, v, r.g.dudxStep, r.g.dvdxStep);
+        if constexpr (kind == ROW_SHADED) {
+            fillShortSpanShaded(row + x0, count, r.texture, static_cast<uint32_t>(u), static_cast<uint32_t>(v),
+                                static_cast<uint32_t>(r.g.dudxStep), static_cast<uint32_t>(r.g.dvdxStep), r.shade);
+        } else {
+            fillShortSpanTextured(row + x0, count, r.texture, static_cast<uint32_t>(u), static_cast<uint32_t>(v),
+                                  static_cast<uint32_t>(r.g.dudxStep), static_cast<uint32_t>(r.g.dvdxStep));
+        }
+        return;
     }
+    fillSpanTexturedFrom(r.texture, row + x0, count, u, v, r.g.dudxStep, r.g.dvdxStep);
     if constexpr (kind == ROW_SHADED) addToBytes(row + x0, count, r.shade);
 }
 

@@ -265,6 +265,30 @@ TEST_F(SpanTest, byteArithmeticUsesLeadingBytesThenWords) {
     }
 }
 
+// Short shaded spans are textured and shaded in one pass: the same bytes as
+// the texels followed by the byte arithmetic, carries between bytes included.
+TEST_F(SpanTest, shortShadedSpansAreTheirTexelsWithTheShadeAdded) {
+    static uint8_t texture[65536];
+    for (int32_t i = 0; i < 65536; i++) texture[i] = static_cast<uint8_t>(i % 7 == 0 ? 0 : i % 5 == 0 ? 0xFF : i * 13);
+    uint32_t seed = 12345;
+    auto next = [&seed]() { return seed = seed * 1664525u + 1013904223u; };
+    for (uint32_t shade : {0xF7F7F7F8u, 0xC0C0C0C1u, 0x01010101u, 0u}) {
+        for (int32_t count = 0; count < 16; count++) {
+            for (int32_t trial = 0; trial < 20; trial++) {
+                const uint32_t u = next(), v = next(), du = next() >> 6, dv = next() >> 6;
+                uint8_t fused[20], apart[20];
+                std::memset(fused, 0x55, sizeof fused);
+                std::memset(apart, 0x55, sizeof apart);
+                fillShortSpanShaded(fused + 2, count, texture, u, v, du, dv, static_cast<int32_t>(shade));
+                fillShortSpanTextured(apart + 2, count, texture, u, v, du, dv);
+                addToBytes(apart + 2, count, static_cast<int32_t>(shade));
+                ASSERT_EQ(std::memcmp(fused, apart, sizeof fused), 0) << std::hex << shade << std::dec << " count "
+                                                                      << count << " trial " << trial;
+            }
+        }
+    }
+}
+
 class ShadeBandTest : public RenderTest {
 protected:
     void SetUp() override {
