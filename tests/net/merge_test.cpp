@@ -1,6 +1,10 @@
 // Applying the peer's state packets: acceptance, remote ship and shots, replay, levels and the rock merge.
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+
 #include <cstring>
 
 #include "net/packets.h"
@@ -338,34 +342,52 @@ uint32_t loopbackAddress(uint8_t last) {
     return address;
 }
 
+// The port the system gave a socket bound to port 0.
+uint16_t boundPort(int32_t socket) {
+    sockaddr_in address = {};
+    socklen_t length = sizeof address;
+    getsockname(socket, reinterpret_cast<sockaddr*>(&address), &length);
+    return ntohs(address.sin_port);
+}
+
+// A port nobody holds on 127.0.0.1 right now: tests of several developers
+// on one machine must not bind each other's ports.
+uint16_t freePort() {
+    const int32_t s = socketOpenUdp(loopbackAddress(1), 0);
+    const uint16_t port = boundPort(s);
+    socketClose(s);
+    return port;
+}
+
 TEST_F(PacketMerge, onlyTheOpponentsAddressAndPortAreHeard) {
     peerLink.active = false;
     networkPlay = false;
-    openPeerLink("127.0.0.1", 21200, "127.0.0.1", 21201);
+    int32_t opponent = socketOpenUdp(loopbackAddress(1), 0);
+    ASSERT_NE(opponent, SOCKET_NONE);
+    const uint16_t opponentPort = boundPort(opponent), ownPort = freePort();
+    int32_t otherPort = socketOpenUdp(loopbackAddress(1), 0);
+    int32_t otherAddress = socketOpenUdp(loopbackAddress(2), opponentPort);
+    ASSERT_NE(otherPort, SOCKET_NONE);
+    ASSERT_NE(otherAddress, SOCKET_NONE);
+    openPeerLink("127.0.0.1", ownPort, "127.0.0.1", opponentPort);
     ASSERT_TRUE(peerLink.active);
     ASSERT_NE(peerLink.socket, SOCKET_NONE);
     peerLink.lastAcceptedTick = 0;
     peerLink.packetsReceived = peerLink.bytesReceived = 0;
-    int32_t opponent = socketOpenUdp(loopbackAddress(1), 21201);
-    int32_t otherPort = socketOpenUdp(loopbackAddress(1), 21202);
-    int32_t otherAddress = socketOpenUdp(loopbackAddress(2), 21201);
-    ASSERT_NE(opponent, SOCKET_NONE);
-    ASSERT_NE(otherPort, SOCKET_NONE);
-    ASSERT_NE(otherAddress, SOCKET_NONE);
 
     StatePacket p = peerPacket(NOW);
     p.shownScore = 31337;
     uint8_t bytes[MAX_STATE_PACKET_BYTES];
     int32_t length = encodeStatePacket(p, bytes, sizeof bytes);
-    socketSendTo(otherPort, bytes, length, loopbackAddress(1), 21200);
-    socketSendTo(otherAddress, bytes, length, loopbackAddress(1), 21200);
+    socketSendTo(otherPort, bytes, length, loopbackAddress(1), ownPort);
+    socketSendTo(otherAddress, bytes, length, loopbackAddress(1), ownPort);
     receiveStates();
     EXPECT_EQ(peerLink.packetsReceived, 0u);
     EXPECT_EQ(peerLink.bytesReceived, 0u);
     EXPECT_EQ(world.score[1], 0u);
     EXPECT_EQ(peerLink.lastAcceptedTick, 0u);
 
-    socketSendTo(opponent, bytes, length, loopbackAddress(1), 21200);
+    socketSendTo(opponent, bytes, length, loopbackAddress(1), ownPort);
     receiveStates();
     EXPECT_EQ(peerLink.packetsReceived, 1u);
     EXPECT_EQ(peerLink.bytesReceived, static_cast<uint32_t>(length));
@@ -380,7 +402,7 @@ TEST_F(PacketMerge, onlyTheOpponentsAddressAndPortAreHeard) {
     uint16_t fromPort = 0;
     int32_t n = socketReceiveFrom(opponent, got, sizeof got, &from, &fromPort);
     EXPECT_EQ(n, static_cast<int32_t>(peerLink.bytesSent));
-    EXPECT_EQ(fromPort, 21200);
+    EXPECT_EQ(fromPort, ownPort);
 
     socketClose(opponent);
     socketClose(otherPort);
@@ -392,15 +414,16 @@ TEST_F(PacketMerge, onlyTheOpponentsAddressAndPortAreHeard) {
 TEST_F(PacketMerge, portsAboveSixteenBitsUseTheirLowBitsOnTheWire) {
     peerLink.active = false;
     networkPlay = false;
-    openPeerLink("127.0.0.1", 65536 + 21210, "127.0.0.1", 65536 + 21211);
-    EXPECT_EQ(peerLink.ownPort, 65536 + 21210);  // the leader choice sees the full value
-    int32_t opponent = socketOpenUdp(loopbackAddress(1), 21211);
+    int32_t opponent = socketOpenUdp(loopbackAddress(1), 0);
     ASSERT_NE(opponent, SOCKET_NONE);
+    const int32_t opponentPort = boundPort(opponent), ownPort = freePort();
+    openPeerLink("127.0.0.1", 65536 + ownPort, "127.0.0.1", 65536 + opponentPort);
+    EXPECT_EQ(peerLink.ownPort, 65536 + ownPort);  // the leader choice sees the full value
     peerLink.lastAcceptedTick = 0;
     peerLink.packetsReceived = 0;
     uint8_t bytes[MAX_STATE_PACKET_BYTES];
     int32_t length = encodeStatePacket(peerPacket(NOW), bytes, sizeof bytes);
-    socketSendTo(opponent, bytes, length, loopbackAddress(1), 21210);
+    socketSendTo(opponent, bytes, length, loopbackAddress(1), static_cast<uint16_t>(ownPort));
     receiveStates();
     EXPECT_EQ(peerLink.packetsReceived, 1u);
     socketClose(opponent);
