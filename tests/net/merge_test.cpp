@@ -1,10 +1,6 @@
 // Applying the peer's state packets: acceptance, remote ship and shots, replay, levels and the rock merge.
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-
 #include <cstring>
 
 #include "net/packets.h"
@@ -17,6 +13,7 @@
 #include "sim/modes.h"
 #include "sim/rocks.h"
 #include "sim/ship.h"
+#include "tests/support/bound_port.h"
 
 namespace {
 
@@ -340,14 +337,6 @@ uint32_t loopbackAddress(uint8_t last) {
     uint32_t address = 0;
     socketResolve(last == 1 ? "127.0.0.1" : "127.0.0.2", &address);
     return address;
-}
-
-// The port the system gave a socket bound to port 0.
-uint16_t boundPort(int32_t socket) {
-    sockaddr_in address = {};
-    socklen_t length = sizeof address;
-    getsockname(socket, reinterpret_cast<sockaddr*>(&address), &length);
-    return ntohs(address.sin_port);
 }
 
 // A port nobody holds on 127.0.0.1 right now: tests of several developers

@@ -7,18 +7,11 @@
 #include <sys/socket.h>
 
 #include "platform/sockets.h"
+#include "tests/support/bound_port.h"
 
 namespace {
 
 uint32_t loopback() { return htonl(INADDR_LOOPBACK); }
-
-// The port the system gave a socket bound to port 0.
-uint16_t boundPort(int32_t socket) {
-    sockaddr_in address = {};
-    socklen_t length = sizeof address;
-    getsockname(socket, reinterpret_cast<sockaddr*>(&address), &length);
-    return ntohs(address.sin_port);
-}
 
 TEST(Sockets, resolveDottedAndNames) {
     ASSERT_TRUE(socketStartup());

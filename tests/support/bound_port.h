@@ -1,0 +1,14 @@
+// Tests: the port the system gave a socket bound to port 0.
+#pragma once
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+
+#include <cstdint>
+
+inline uint16_t boundPort(int32_t socket) {
+    sockaddr_in address = {};
+    socklen_t length = sizeof address;
+    getsockname(socket, reinterpret_cast<sockaddr*>(&address), &length);
+    return ntohs(address.sin_port);
+}
