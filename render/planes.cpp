@@ -95,7 +95,11 @@ void drawSolidRow(int32_t y) {
     }
 }
 
-void drawPlane(const PlaneParams& pp) {
+// The plane's rows nearest first, as their texel stepping: textured(y, u,
+// v, du, dv, shade) for each textured row, then solid(y) for each row of
+// colour 96.
+template <typename Textured, typename Solid>
+void forPlaneRows(const PlaneParams& pp, Textured textured, Solid solid) {
     const float m00 = viewerTransform.m[0], m02 = viewerTransform.m[2];
     const float m20 = viewerTransform.m[6], m22 = viewerTransform.m[8];
     const float p = planeInputs.travelX, q = pp.zScroll, d = pp.distance, dh = pp.horizon;
@@ -112,11 +116,6 @@ void drawPlane(const PlaneParams& pp) {
     const float dAdx = (a1 - a0) / width, dBdx = (b1 - b0) / width;
     const float dAdy = (ah - a0) / rows, dBdy = (bh - b0) / rows, dRdy = (pp.rHorizon - pp.rFirst) / rows;
     float r = pp.rFirst, a = a0, b = b0;
-    // The padded layouts where the spans read them, each made when a row
-    // first asks for it.
-    const uint8_t* const* layouts = planeSpansShuffled() ? freshLayouts(*pp.layouts, pp.texture) : nullptr;
-
-    currentTexture = pp.texture;
     int32_t y = pp.firstRow;
     const int32_t fadeStep = pp.fadeRows > 0 ? 0x200000 / pp.fadeRows : 0;
     int32_t fade = 0;
@@ -129,14 +128,26 @@ void drawPlane(const PlaneParams& pp) {
             shade = -static_cast<int32_t>(static_cast<uint32_t>(darken) * 0x01010101u);
             fade += fadeStep;
         }
-        const int32_t du = truncLow32(z * dAdx), dv = truncLow32(z * dBdx);
-        if (layouts != nullptr) makeLayout(*pp.layouts, planeRowLayout(du, dv));
-        drawTexturedRow(pp.texture, layouts, y, truncLow32(z * a), truncLow32(z * b), du, dv, shade);
+        textured(y, truncLow32(z * a), truncLow32(z * b), truncLow32(z * dAdx), truncLow32(z * dBdx), shade);
         a += dAdy;
         b += dBdy;
         r += dRdy;
     }
-    for (int32_t i = 0; i < pp.solidRows; i++, y += pp.rowStep) drawSolidRow(y);
+    for (int32_t i = 0; i < pp.solidRows; i++, y += pp.rowStep) solid(y);
+}
+
+void drawPlane(const PlaneParams& pp) {
+    // The padded layouts where the spans read them, each made when a row
+    // first asks for it.
+    const uint8_t* const* layouts = planeSpansShuffled() ? freshLayouts(*pp.layouts, pp.texture) : nullptr;
+    currentTexture = pp.texture;
+    forPlaneRows(
+        pp,
+        [&](int32_t y, int32_t u, int32_t v, int32_t du, int32_t dv, int32_t shade) {
+            if (layouts != nullptr) makeLayout(*pp.layouts, planeRowLayout(du, dv));
+            drawTexturedRow(pp.texture, layouts, y, u, v, du, dv, shade);
+        },
+        drawSolidRow);
 }
 
 // halfHeight truncated, kept to the rows the frame has.
@@ -146,12 +157,8 @@ int32_t halfRows() {
     if (hh > frameBuffer.height / 2) hh = frameBuffer.height / 2;
     return hh;
 }
-}  // namespace
 
-PlaneInputs planeInputs;
-
-void drawSky() {
-    if (!frameDrawable() || planeInputs.sky == nullptr) return;
+PlaneParams skyParams() {
     const int32_t hh = halfRows();
     PlaneParams pp;
     pp.texture = planeInputs.sky;
@@ -168,11 +175,10 @@ void drawSky() {
     pp.plainRows = hh - (hh >> 2);
     pp.fadeRows = (hh - (hh >> 3)) - pp.plainRows;
     pp.solidRows = hh >> 3;
-    drawPlane(pp);
+    return pp;
 }
 
-void drawGround() {
-    if (!frameDrawable() || planeInputs.ground == nullptr) return;
+PlaneParams groundParams() {
     const int32_t hh = halfRows();
     PlaneParams pp;
     pp.texture = planeInputs.ground;
@@ -189,5 +195,36 @@ void drawGround() {
     pp.plainRows = hh - (hh >> 7);
     pp.fadeRows = 0;
     pp.solidRows = (hh >> 7) + 1;
-    drawPlane(pp);
+    return pp;
+}
+}  // namespace
+
+PlaneInputs planeInputs;
+
+void drawSky() {
+    if (!frameDrawable() || planeInputs.sky == nullptr) return;
+    drawPlane(skyParams());
+}
+
+void drawGround() {
+    if (!frameDrawable() || planeInputs.ground == nullptr) return;
+    drawPlane(groundParams());
+}
+
+int32_t listPlaneRows(PlaneRow* out, int32_t capacity) {
+    if (!frameDrawable()) return 0;
+    int32_t count = 0;
+    auto list = [&](const PlaneParams& pp) {
+        forPlaneRows(
+            pp,
+            [&](int32_t y, int32_t u, int32_t v, int32_t du, int32_t dv, int32_t shade) {
+                if (count < capacity) out[count++] = PlaneRow{pp.texture, y, u, v, du, dv, shade};
+            },
+            [&](int32_t y) {
+                if (count < capacity) out[count++] = PlaneRow{nullptr, y, 0, 0, 0, 0, 0};
+            });
+    };
+    if (planeInputs.sky != nullptr) list(skyParams());
+    if (planeInputs.ground != nullptr) list(groundParams());
+    return count;
 }

@@ -2,9 +2,13 @@
 // ranges, the scroll with clock and travel, and respect for drawn pixels.
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <utility>
+
 #include "content/assets.h"
 #include "content/objects.h"
 #include "render/planes.h"
+#include "render/spans.h"
 #include "render_fixture.h"
 #include "shell/clock.h"
 #include "core/world.h"
@@ -140,6 +144,47 @@ TEST_F(PlaneTest, drawnPixelsAreLeftAlone) {
     EXPECT_EQ(pixelAt(33, 10), 150);
     EXPECT_FALSE(pixelFree(40, 383));
     EXPECT_TRUE(pixelFree(39, 383));
+}
+
+TEST_F(PlaneTest, listedRowsDrawnOneByOneAreThePlanes) {
+    // Random texels, a turned view and some travel, at two sizes, one of odd
+    // height.
+    uint32_t seed = 12345;
+    for (int32_t i = 0; i < 65536; i++) {
+        seed = seed * 1664525u + 1013904223u;
+        textureImages[TEXTURE_GROUND][i] = static_cast<uint8_t>(seed >> 24);
+        textureImages[TEXTURE_SKY][i] = static_cast<uint8_t>(seed >> 16);
+    }
+    setObjectTransform(viewerTransform, 300);
+    world.shipTravelX = 123.5f;
+    world.shipTravelZ = -77.25f;
+    ticksDue = 999;
+    static uint8_t listed[1024 * 768];
+    static PlaneRow rows[800];
+    for (auto [width, height] : {std::pair{512, 384}, std::pair{992, 767}}) {
+        useTestFrame(width, height, 7);
+        planes();
+        placePlanes();
+        const int32_t count = listPlaneRows(rows, 800);
+        EXPECT_EQ(listPlaneRows(rows, 3), 3);
+        std::memset(listed, 7, sizeof listed);
+        int32_t solid = 0;
+        for (int32_t r = 0; r < count; r++) {
+            const PlaneRow& row = rows[r];
+            ASSERT_GE(row.y, 0);
+            ASSERT_LT(row.y, height);
+            uint8_t* dst = listed + row.y * width;
+            if (row.texture == nullptr) {
+                fillBytes(dst, width, 0x60606060);
+                solid++;
+                continue;
+            }
+            fillSpanTexturedFrom(row.texture, dst, width, row.u, row.v, row.du, row.dv);
+            addToBytes(dst, width, row.shade);
+        }
+        EXPECT_GT(solid, 0);
+        EXPECT_EQ(std::memcmp(listed, testPixels, static_cast<size_t>(width * height)), 0) << width << "x" << height;
+    }
 }
 
 TEST_F(PlaneTest, noBitmapNoDrawing) {
