@@ -1,5 +1,6 @@
 // Sky and ground planes: the texel mapping of the first rows, the row
-// ranges, the scroll with clock and travel, and respect for drawn pixels.
+// ranges, the scroll with clock and travel, respect for drawn pixels, and
+// the rows they list.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -164,9 +165,7 @@ TEST_F(PlaneTest, listedRowsDrawnOneByOneAreThePlanes) {
     for (auto [width, height] : {std::pair{512, 384}, std::pair{992, 767}}) {
         useTestFrame(width, height, 7);
         planes();
-        placePlanes();
         const int32_t count = listPlaneRows(rows, 800);
-        EXPECT_EQ(listPlaneRows(rows, 3), 3);
         std::memset(listed, 7, sizeof listed);
         int32_t solid = 0;
         for (int32_t r = 0; r < count; r++) {
@@ -184,6 +183,7 @@ TEST_F(PlaneTest, listedRowsDrawnOneByOneAreThePlanes) {
         }
         EXPECT_GT(solid, 0);
         EXPECT_EQ(std::memcmp(listed, testPixels, static_cast<size_t>(width * height)), 0) << width << "x" << height;
+        EXPECT_EQ(listPlaneRows(rows, 3), 3);
     }
 }
 
