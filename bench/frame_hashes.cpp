@@ -23,9 +23,7 @@ int main() {
                 hash *= 1099511628211ull;
             };
             for (int32_t f = 0; f < FRAMES; f++) {
-                stepWorld();
-                tickCount++;
-                ticksDue = tickCount;
+                flyOneTick();
                 if (scene == 2) crowdIntoView();
                 buildScene();
                 drawScene();

@@ -43,6 +43,13 @@ inline void useView(int32_t width, int32_t height) {
     resetCoverageMask();
 }
 
+// One tick of the world, with the clock's counts as the game keeps them.
+inline void flyOneTick() {
+    stepWorld();
+    tickCount++;
+    ticksDue = tickCount;
+}
+
 // The attract world (16 groups) or, with groups > 0, a level of that many
 // groups, flown by the computer pilot for SETTLE_TICKS from the start.
 inline void setUpWorld(uint32_t groups) {
@@ -57,11 +64,7 @@ inline void setUpWorld(uint32_t groups) {
         world.levelStartTick = tickCount;
         startLevel(groups, tickCount);
     }
-    for (uint32_t i = 0; i < SETTLE_TICKS; i++) {
-        stepWorld();
-        tickCount++;
-        ticksDue = tickCount;
-    }
+    for (uint32_t i = 0; i < SETTLE_TICKS; i++) flyOneTick();
 }
 
 // The field broken into 124 medium and small pieces, all moved into ship 0's
