@@ -304,6 +304,8 @@ void applyStatePacket(const StatePacket& packet) {
 }
 
 void takeStateDatagram(const uint8_t* bytes, int32_t length) {
+    // Late pings, answers and hellos of the handshake are no state packets.
+    if (isHandshakeDatagram(bytes, length)) return;
     peerLink.packetsReceived += 1;
     peerLink.bytesReceived += static_cast<uint32_t>(length);
     if (checkStatePacket(bytes, length, &received) != STATE_PACKET_OK) return;

@@ -9,7 +9,7 @@
 #include "core/clock.h"
 #include "core/world.h"
 
-PeerLink peerLink = {false, 0, 0, 0, 0, SOCKET_NONE, DEFAULT_SEND_BUDGET, 0, 0, 0, 0, 0, 0, 0, 0, {}, 0};
+PeerLink peerLink = {false, {}, 0, {}, 0, SOCKET_NONE, DEFAULT_SEND_BUDGET, 0, 0, 0, 0, 0, 0, 0, 0, {}, 0, 0};
 uint8_t datagramBuffer[RECEIVE_BUFFER_BYTES];
 
 namespace {
@@ -60,8 +60,16 @@ const char* scanNumber(const char* p, int32_t* value) {
     return p;
 }
 
-void resolveOrEnd(const char* host, uint32_t* address, const char* text, int32_t exitCode) {
-    if (!socketResolve(host, address)) endNetworkSetUp(text, exitCode);
+int32_t resolveOrEnd(const char* host, NetAddress* addresses, const char* text, int32_t exitCode) {
+    int32_t count = socketResolve(host, addresses, MAX_RESOLVED_ADDRESSES);
+    if (count <= 0) endNetworkSetUp(text, exitCode);
+    return count;
+}
+
+const char* bindFailureText(SocketFailure failure) {
+    if (failure == SOCKET_ADDRESS_NOT_HERE) return TEXT_ADDRESS_NOT_HERE;
+    if (failure == SOCKET_PORT_IN_USE) return TEXT_PORT_IN_USE;
+    return TEXT_CANNOT_BIND;
 }
 
 }  // namespace
@@ -99,8 +107,8 @@ void parseCommandLine(const char* text) {
     peerLink.minimumRoundTrip = UNMEASURED_ROUND_TRIP;
     peerLink.active = false;
     networkPlay = false;
-    peerLink.ownAddress = 0;
-    peerLink.opponentAddress = 0;
+    peerLink.ownAddress = NetAddress{};
+    peerLink.opponentAddress = NetAddress{};
     if (isBlankCommandLine(text)) return;
 
     static CommandLineArguments arguments;
@@ -120,17 +128,26 @@ void parseCommandLine(const char* text) {
 void openPeerLink(const char* ownHost, int32_t ownPort, const char* opponentHost, int32_t opponentPort) {
     if (!socketStartup()) endNetworkSetUp(TEXT_SOCKETS_UNAVAILABLE, EXIT_SOCKETS_UNAVAILABLE);
     socketLayerStarted = true;
-    uint32_t own = 0;
-    uint32_t opponent = 0;
-    resolveOrEnd(ownHost, &own, TEXT_OWN_HOST_UNKNOWN, EXIT_OWN_HOST_UNKNOWN);
-    resolveOrEnd(opponentHost, &opponent, TEXT_OPPONENT_HOST_UNKNOWN, EXIT_OPPONENT_HOST_UNKNOWN);
+    NetAddress owns[MAX_RESOLVED_ADDRESSES];
+    NetAddress opponents[MAX_RESOLVED_ADDRESSES];
+    int32_t ownCount = resolveOrEnd(ownHost, owns, TEXT_OWN_HOST_UNKNOWN, EXIT_OWN_HOST_UNKNOWN);
+    int32_t opponentCount =
+        resolveOrEnd(opponentHost, opponents, TEXT_OPPONENT_HOST_UNKNOWN, EXIT_OPPONENT_HOST_UNKNOWN);
+    NetAddress own{};
+    NetAddress opponent{};
+    // An opponent known by IPv6 only cannot be reached from an IPv4 address, nor the other way round.
+    if (!choosePeerAddresses(owns, ownCount, opponents, opponentCount, &own, &opponent))
+        endNetworkSetUp(TEXT_OPPONENT_HOST_UNKNOWN, EXIT_OPPONENT_HOST_UNKNOWN);
     peerLink.ownAddress = own;
     peerLink.ownPort = ownPort;
     peerLink.opponentAddress = opponent;
     peerLink.opponentPort = opponentPort;
-    // The socket takes the low 16 bits of the port; a failed bind is not
-    // reported: nothing arrives and the watchdog lets the user give up.
-    peerLink.socket = socketOpenUdp(own, static_cast<uint16_t>(ownPort));
+    peerLink.opponentSocketPort = static_cast<uint16_t>(opponentPort);
+    // The socket takes the low 16 bits of the port. A socket that cannot be
+    // bound would wait half a minute for datagrams that never come: say why.
+    SocketFailure failure = SOCKET_OK;
+    peerLink.socket = socketOpenUdp(own, static_cast<uint16_t>(ownPort), &failure);
+    if (peerLink.socket == SOCKET_NONE) endNetworkSetUp(bindFailureText(failure), EXIT_CANNOT_BIND);
     peerLink.active = true;
     networkPlay = true;
 }
@@ -156,12 +173,35 @@ void endNetworkSetUp(const char* text, int32_t exitCode) {
     std::exit(exitCode);
 }
 
-bool isFromOpponent(uint32_t address, uint16_t port) {
-    return address == peerLink.opponentAddress && port == static_cast<uint16_t>(peerLink.opponentPort);
+bool choosePeerAddresses(const NetAddress* own, int32_t ownCount, const NetAddress* opponent, int32_t opponentCount,
+                         NetAddress* chosenOwn, NetAddress* chosenOpponent) {
+    bool found = false;
+    for (int32_t pass = 0; pass < 2 && !found; ++pass) {
+        for (int32_t i = 0; i < opponentCount && !found; ++i) {
+            if (pass == 0 && !socketRoutes(opponent[i])) continue;
+            for (int32_t k = 0; k < ownCount && !found; ++k) {
+                if (isAnyAddress(own[k])) {
+                    *chosenOwn = NetAddress{};
+                    chosenOwn->family = opponent[i].family;
+                } else if (own[k].family == opponent[i].family) {
+                    *chosenOwn = own[k];
+                } else {
+                    continue;
+                }
+                *chosenOpponent = opponent[i];
+                found = true;
+            }
+        }
+    }
+    return found;
+}
+
+bool isFromOpponent(const NetAddress& address, uint16_t port) {
+    return sameAddress(address, peerLink.opponentAddress) && port == peerLink.opponentSocketPort;
 }
 
 int32_t receiveFromPeer() {
-    uint32_t address = 0;
+    NetAddress address{};
     uint16_t port = 0;
     int32_t length = socketReceiveFrom(peerLink.socket, datagramBuffer, RECEIVE_BUFFER_BYTES, &address, &port);
     if (length < 0) return PEER_NOTHING;
@@ -169,6 +209,14 @@ int32_t receiveFromPeer() {
     return length;
 }
 
+int32_t receiveFromPeerAnyPort(uint16_t* port) {
+    NetAddress address{};
+    int32_t length = socketReceiveFrom(peerLink.socket, datagramBuffer, RECEIVE_BUFFER_BYTES, &address, port);
+    if (length < 0) return PEER_NOTHING;
+    if (!sameAddress(address, peerLink.opponentAddress)) return PEER_STRANGER;
+    return length;
+}
+
 void sendToPeer(const uint8_t* bytes, int32_t length) {
-    socketSendTo(peerLink.socket, bytes, length, peerLink.opponentAddress, static_cast<uint16_t>(peerLink.opponentPort));
+    socketSendTo(peerLink.socket, bytes, length, peerLink.opponentAddress, peerLink.opponentSocketPort);
 }

@@ -2,6 +2,8 @@
 #pragma once
 #include <cstdint>
 
+#include "platform/sockets.h"
+
 constexpr int32_t RECEIVE_BUFFER_BYTES = 2048;
 constexpr int32_t MAX_HOST_CHARS = 127;
 constexpr int32_t DEFAULT_SEND_BUDGET = 1024;  // bytes per second before the command line is read
@@ -12,20 +14,26 @@ constexpr int32_t EXIT_SOCKETS_UNAVAILABLE = 2;
 constexpr int32_t EXIT_OWN_HOST_UNKNOWN = 3;
 constexpr int32_t EXIT_OPPONENT_HOST_UNKNOWN = 4;
 constexpr int32_t EXIT_BAD_PARAMETERS = 5;
+constexpr int32_t EXIT_CANNOT_BIND = 7;  // 6 is the shell's: no window could be opened
 constexpr int32_t EXIT_CONNECTION_ABORTED = 9;
 
 constexpr const char* NET_CAPTION = "ZOR-3D-NET";
 constexpr const char* TEXT_SOCKETS_UNAVAILABLE = "Error: Winsock-0";
 constexpr const char* TEXT_OWN_HOST_UNKNOWN = "Error: Winsock-1";
 constexpr const char* TEXT_OPPONENT_HOST_UNKNOWN = "Error: Winsock-2";
+constexpr const char* TEXT_ADDRESS_NOT_HERE =
+    "Error: Cannot use [Your IP/DNS]: it is no address of this machine. Behind a router type 0.0.0.0 or this "
+    "machine's own address, and the router's public address as [Opponents IP/DNS]";
+constexpr const char* TEXT_PORT_IN_USE = "Error: Cannot use [Your Port]: another program is using it";
+constexpr const char* TEXT_CANNOT_BIND = "Error: Cannot use [Your IP/DNS] [Your Port]";
 constexpr const char* TEXT_BAD_PARAMETERS =
     "Error: Parameters must be [Your IP/DNS] [Your Port] [Opponents IP/DNS] [Opponents Port] [Bits Per Second]";
 
 struct PeerLink {
     bool active;               // true exactly in network play
-    uint32_t ownAddress;       // network byte order
+    NetAddress ownAddress;     // IPv4 or IPv6, network byte order; the "any" address when typed so
     int32_t ownPort;           // as written on the command line
-    uint32_t opponentAddress;  // network byte order
+    NetAddress opponentAddress;  // of the same family as ownAddress
     int32_t opponentPort;
     int32_t socket;
     int32_t sendBudget;        // bytes per second for state packets
@@ -36,6 +44,10 @@ struct PeerLink {
     uint32_t linkDeadline;
     uint32_t pingSendTimes[256];
     int32_t sendRemainder;     // milliseconds x budget the pacing division left over
+    // The opponent's UDP port, the one datagrams go to and are heard from: the
+    // low 16 bits of opponentPort, until the handshake hears the opponent
+    // from another port of its address (its router gave it another).
+    uint16_t opponentSocketPort;
 };
 
 extern PeerLink peerLink;
@@ -73,10 +85,19 @@ constexpr int32_t PEER_STRANGER = -2;  // a datagram from someone else, dropped 
 // Handshake and state packets: reads one datagram into datagramBuffer and
 // returns its length when it came from the opponent's address and port.
 int32_t receiveFromPeer();
+// The handshake: like receiveFromPeer, but takes a datagram from any port of
+// the opponent's address and stores that port.
+int32_t receiveFromPeerAnyPort(uint16_t* port);
 // Sends the first length bytes of bytes to the opponent; failures are ignored.
 void sendToPeer(const uint8_t* bytes, int32_t length);
 // Whether a datagram from address:port (port in host order) is the opponent's.
-bool isFromOpponent(uint32_t address, uint16_t port);
+bool isFromOpponent(const NetAddress& address, uint16_t port);
+// The own and opponent addresses to use among those their hosts stand for:
+// the first opponent address this machine has a route to (else the first)
+// that an own address of its family goes with; an own "any" address takes
+// the opponent's family. False when no two go together.
+bool choosePeerAddresses(const NetAddress* own, int32_t ownCount, const NetAddress* opponent, int32_t opponentCount,
+                         NetAddress* chosenOwn, NetAddress* chosenOpponent);
 
 // Shows the box of a failed set-up, closes the link and ends the process.
 [[noreturn]] void endNetworkSetUp(const char* text, int32_t exitCode);

@@ -23,7 +23,7 @@ exe="$out/platform/win32/zor.exe"
 dlls=$(x86_64-w64-mingw32-objdump -p "$exe" | awk '/DLL Name:/{print tolower($3)}' | sort -u)
 for d in $dlls; do
   case "$d" in
-    kernel32.dll|user32.dll|gdi32.dll|winmm.dll|wsock32.dll|msvcrt.dll) ;;
+    kernel32.dll|user32.dll|gdi32.dll|winmm.dll|ws2_32.dll|msvcrt.dll) ;;
     *) echo "zor.exe needs a DLL it should not: $d" >&2; exit 1 ;;
   esac
 done

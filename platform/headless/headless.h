@@ -45,3 +45,5 @@ void headlessQueueEvent(WindowEvent event);
 void headlessSetAnswer(MessageBoxAnswer answer);
 // Number of frames presented so far.
 uint32_t headlessFramesPresented();
+// Sleeps ms of real time when the clock follows real time; nothing otherwise.
+void headlessRestReal(uint32_t ms);

@@ -96,6 +96,10 @@ void windowPresent(const uint8_t* pixels, int32_t width, int32_t height, int32_t
     if (frameHook != nullptr) frameHook(pixels, width, height, pitch, colourTable, blitOffsetX);
 }
 
+void headlessRestReal(uint32_t ms) {
+    if (headlessClockIsReal()) sleepRealUs(static_cast<uint64_t>(ms) * 1000u);
+}
+
 void windowDestroy() {
     headlessWindowExists = false;
     restorePending = false;

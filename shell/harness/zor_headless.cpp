@@ -15,6 +15,7 @@
 
 #include "content/assets.h"
 #include "hud/status.h"
+#include "net/handshake.h"
 #include "net/peer.h"
 #include "platform/headless/headless.h"
 #include "platform/wave.h"
@@ -43,7 +44,7 @@ constexpr uint8_t SHEET_GUTTER_GREY = 64;
 
 const char* const USAGE =
     "usage: zor-headless [--frames N] [--frame-ms MS] [--client WxH] [--keys SPEC] [--shot F:FILE.png]... "
-    "[--wav FILE.wav] [--stats] [--until-tick T] [--answer ok|retry|cancel] [--minimise F:MS]... "
+    "[--wav FILE.wav] [--stats] [--until-tick T] [--rest-ms MS] [--answer ok|retry|cancel] [--minimise F:MS]... "
     "[--resize F:WxH]... [--no-audio] [--contact-sheet FILE.png] [-- GAME ARGUMENTS...]\n";
 
 struct Shot {
@@ -73,6 +74,7 @@ struct Options {
     bool stats;
     bool haveUntilTick;
     uint32_t untilTick;
+    uint32_t restMs;  // real milliseconds of rest after each frame on the real clock
     MessageBoxAnswer answer = MESSAGE_ANSWER_OK;
     Minimise minimises[MAX_MINIMISES];
     int32_t minimiseCount;
@@ -151,6 +153,8 @@ bool parseOptions(int argc, char** argv) {
         } else if (std::strcmp(option, "--wav") == 0) {
             if (*value == '\0') return false;
             options.wavPath = value;
+        } else if (std::strcmp(option, "--rest-ms") == 0) {
+            if (!parseCount(value, &options.restMs) || options.restMs > 1000) return false;
         } else if (std::strcmp(option, "--until-tick") == 0) {
             options.haveUntilTick = parseCount(value, &options.untilTick);
             if (!options.haveUntilTick) return false;
@@ -246,11 +250,14 @@ void printStats(uint32_t frame) {
     const Ship& ship = world.ships[0];
     std::printf("frame=%u tick=%u due=%u mode=%d score=%u lives=%u hiscore=%u groups=%u rocks=%d checksum=%u "
                 "x=%.3f z=%.3f heading=%u status=%s sent=%u sentbytes=%u received=%u receivedbytes=%u "
-                "peerlives=%u\n",
+                "peerlives=%u",
                 frame, tickCount, ticksDue, world.gameMode, world.score[0], world.lives[0], world.highScore,
                 world.rockGroupCount, world.liveRockCount, rockChecksum(), static_cast<double>(ship.x),
                 static_cast<double>(ship.z), static_cast<unsigned>(ship.heading), status, peerLink.packetsSent,
                 peerLink.bytesSent, peerLink.packetsReceived, peerLink.bytesReceived, world.lives[1]);
+    // Network play: the role each copy took, so that two copies' lines show they agree.
+    if (peerLink.active) std::printf(" role=%s", isClockLeader() ? "leader" : "follower");
+    std::printf("\n");
 }
 
 void applyKeys(uint32_t frame) {
@@ -283,6 +290,9 @@ void onPresent(const uint8_t* pixels, int32_t width, int32_t height, int32_t pit
     }
     uint32_t frame = presented - 2;
     if (options.stats) printStats(frame);
+    // A copy on the real clock would spin through frames; a rest leaves the
+    // processor to the other copies of a test, as a display's refresh would.
+    if (options.restMs > 0) headlessRestReal(options.restMs);
     for (int32_t i = 0; i < options.shotCount; i++)
         if (options.shots[i].frame == frame)
             writeShot(options.shots[i].path, pixels, width, height, pitch, colourTable, blitOffsetX);

@@ -69,31 +69,43 @@ TEST(CommandLine, budgetIsSeventyTwoPercentOfTheByteRate) {
     for (const Case& c : cases) EXPECT_EQ(sendBudgetFor(c.bits), c.budget) << c.bits;
 }
 
-uint32_t address(uint8_t a, uint8_t b, uint8_t c, uint8_t d) {
-    const uint8_t octets[4] = {a, b, c, d};
-    uint32_t v;
-    std::memcpy(&v, octets, sizeof v);
-    return v;
+NetAddress address(uint8_t a, uint8_t b, uint8_t c, uint8_t d) { return ipv4Address(a, b, c, d); }
+
+// 2001:db8::X:Y, the last two bytes given.
+NetAddress address6(uint8_t beforeLast, uint8_t last) {
+    NetAddress n{};
+    n.family = NET_IPV6;
+    n.bytes[0] = 0x20;
+    n.bytes[1] = 0x01;
+    n.bytes[2] = 0x0d;
+    n.bytes[3] = 0xb8;
+    n.bytes[14] = beforeLast;
+    n.bytes[15] = last;
+    return n;
 }
 
 TEST(ClockLeader, portsDecideThenAddressesWithTheLastOctetWeighingMost) {
     struct Case {
         int32_t ownPort, opponentPort;
-        uint32_t own, opponent;
+        NetAddress own, opponent;
         bool leads;
     } cases[] = {
-        {5001, 5000, 0, 0, true},
-        {5000, 5001, 0, 0, false},
-        {70000, 5000, 0, 0, true},  // the full value counts, not the socket's 4464
-        {4464, 70000, 0, 0, false},
-        {-1, 5000, 0, 0, true},     // compared unsigned
+        {5001, 5000, {}, {}, true},
+        {5000, 5001, {}, {}, false},
+        {70000, 5000, {}, {}, true},  // the full value counts, not the socket's 4464
+        {4464, 70000, {}, {}, false},
+        {-1, 5000, {}, {}, true},     // compared unsigned
         {5000, 5000, address(10, 0, 0, 2), address(10, 0, 0, 1), true},
         {5000, 5000, address(10, 0, 0, 1), address(10, 0, 0, 2), false},
         {5000, 5000, address(9, 0, 0, 2), address(10, 0, 0, 1), true},  // last octet first
         {5000, 5000, address(10, 0, 1, 7), address(10, 0, 0, 7), true}, // then the one before
-        {5000, 5000, 0, address(10, 0, 0, 1), false},                   // own address 0 follows
-        {5000, 5000, address(10, 0, 0, 1), 0, false},
+        {5000, 5000, address(0, 0, 0, 0), address(10, 0, 0, 1), false}, // own address 0 follows
+        {5000, 5000, address(10, 0, 0, 1), address(0, 0, 0, 0), false},
         {5000, 5000, address(10, 0, 0, 1), address(10, 0, 0, 1), false},
+        {5000, 5000, address6(0, 2), address6(0, 1), true},  // IPv6: the last byte weighs most
+        {5000, 5000, address6(9, 1), address6(0, 2), false},
+        {5000, 5000, address6(1, 7), address6(0, 7), true},  // then the one before
+        {5000, 5000, NetAddress{NET_IPV6, {}}, address6(0, 1), false},  // "::" follows
     };
     PeerLink saved = peerLink;
     for (const Case& c : cases) {
@@ -101,7 +113,7 @@ TEST(ClockLeader, portsDecideThenAddressesWithTheLastOctetWeighingMost) {
         peerLink.opponentPort = c.opponentPort;
         peerLink.ownAddress = c.own;
         peerLink.opponentAddress = c.opponent;
-        EXPECT_EQ(isClockLeader(), c.leads) << c.ownPort << " " << c.opponentPort << " " << c.own;
+        EXPECT_EQ(isClockLeader(), c.leads) << c.ownPort << " " << c.opponentPort << " " << int(c.own.bytes[15]);
     }
     peerLink = saved;
 }

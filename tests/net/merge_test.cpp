@@ -333,16 +333,12 @@ TEST_F(PacketMerge, aNewerLevelIsAdoptedAndFourGroupsMeanANewGame) {
 
 namespace {
 
-uint32_t loopbackAddress(uint8_t last) {
-    uint32_t address = 0;
-    socketResolve(last == 1 ? "127.0.0.1" : "127.0.0.2", &address);
-    return address;
-}
+NetAddress loopbackAddress(uint8_t last) { return ipv4Address(127, 0, 0, last); }
 
 // A port nobody holds on 127.0.0.1 right now: tests of several developers
 // on one machine must not bind each other's ports.
 uint16_t freePort() {
-    const int32_t s = socketOpenUdp(loopbackAddress(1), 0);
+    const int32_t s = socketOpenUdp(loopbackAddress(1), 0, nullptr);
     const uint16_t port = boundPort(s);
     socketClose(s);
     return port;
@@ -351,11 +347,11 @@ uint16_t freePort() {
 TEST_F(PacketMerge, onlyTheOpponentsAddressAndPortAreHeard) {
     peerLink.active = false;
     networkPlay = false;
-    int32_t opponent = socketOpenUdp(loopbackAddress(1), 0);
+    int32_t opponent = socketOpenUdp(loopbackAddress(1), 0, nullptr);
     ASSERT_NE(opponent, SOCKET_NONE);
     const uint16_t opponentPort = boundPort(opponent), ownPort = freePort();
-    int32_t otherPort = socketOpenUdp(loopbackAddress(1), 0);
-    int32_t otherAddress = socketOpenUdp(loopbackAddress(2), opponentPort);
+    int32_t otherPort = socketOpenUdp(loopbackAddress(1), 0, nullptr);
+    int32_t otherAddress = socketOpenUdp(loopbackAddress(2), opponentPort, nullptr);
     ASSERT_NE(otherPort, SOCKET_NONE);
     ASSERT_NE(otherAddress, SOCKET_NONE);
     openPeerLink("127.0.0.1", ownPort, "127.0.0.1", opponentPort);
@@ -387,7 +383,7 @@ TEST_F(PacketMerge, onlyTheOpponentsAddressAndPortAreHeard) {
     peerLink.sendBudget = 2592;
     sendState();
     uint8_t got[RECEIVE_BUFFER_BYTES];
-    uint32_t from = 0;
+    NetAddress from{};
     uint16_t fromPort = 0;
     int32_t n = socketReceiveFrom(opponent, got, sizeof got, &from, &fromPort);
     EXPECT_EQ(n, static_cast<int32_t>(peerLink.bytesSent));
@@ -403,7 +399,7 @@ TEST_F(PacketMerge, onlyTheOpponentsAddressAndPortAreHeard) {
 TEST_F(PacketMerge, portsAboveSixteenBitsUseTheirLowBitsOnTheWire) {
     peerLink.active = false;
     networkPlay = false;
-    int32_t opponent = socketOpenUdp(loopbackAddress(1), 0);
+    int32_t opponent = socketOpenUdp(loopbackAddress(1), 0, nullptr);
     ASSERT_NE(opponent, SOCKET_NONE);
     const int32_t opponentPort = boundPort(opponent), ownPort = freePort();
     openPeerLink("127.0.0.1", 65536 + ownPort, "127.0.0.1", 65536 + opponentPort);

@@ -13,8 +13,10 @@
 #include "net/watchdog.h"
 #include "platform/headless/headless.h"
 #include "platform/keys.h"
+#include "platform/sockets.h"
 #include "platform/window.h"
 #include "shell/clock.h"
+#include "tests/support/bound_port.h"
 
 namespace {
 
@@ -57,12 +59,24 @@ HarnessRun runHarness(const std::vector<std::string>& options, const std::vector
 
 std::string box(const char* caption, const char* text) { return std::string(caption) + ": " + text; }
 
+// A socket on a port of 127.0.0.1 the system reports free; tests of several
+// developers run on one machine at once and must not take each other's ports.
+struct HeldPort {
+    int32_t socket = socketOpenUdp(ipv4Address(127, 0, 0, 1), 0, nullptr);
+    std::string port = std::to_string(boundPort(socket));
+    ~HeldPort() { socketClose(socket); }
+};
+
+// A port nobody holds right now.
+std::string freePort() { return HeldPort().port; }
+
 // A name of one 100-character label: refused by the resolver itself, so the
 // test sends no query anywhere.
 const std::string UNKNOWN_HOST(100, 'q');
 
 TEST(NetworkSetUp, everyFailureShowsItsMessageAndEndsWithItsCode) {
     const std::string longHost(MAX_HOST_CHARS + 1, 'h');
+    HeldPort held;
     struct Case {
         const char* what;
         std::vector<std::string> arguments;
@@ -86,6 +100,12 @@ TEST(NetworkSetUp, everyFailureShowsItsMessageAndEndsWithItsCode) {
          EXIT_OWN_HOST_UNKNOWN},
         {"unknown opponent host", {"127.0.0.1", "21110", UNKNOWN_HOST, "21111", "28800"},
          TEXT_OPPONENT_HOST_UNKNOWN, EXIT_OPPONENT_HOST_UNKNOWN},
+        {"an IPv6 opponent for an IPv4 address", {"127.0.0.1", "21110", "::1", "21111", "28800"},
+         TEXT_OPPONENT_HOST_UNKNOWN, EXIT_OPPONENT_HOST_UNKNOWN},
+        {"an own address of no interface here", {"192.0.2.77", "21110", "127.0.0.1", "21111", "28800"},
+         TEXT_ADDRESS_NOT_HERE, EXIT_CANNOT_BIND},
+        {"an own port another program holds", {"127.0.0.1", held.port, "127.0.0.1", "21111", "28800"},
+         TEXT_PORT_IN_USE, EXIT_CANNOT_BIND},
     };
     for (const Case& c : cases) {
         HarnessRun run = runHarness({}, c.arguments);
@@ -97,7 +117,7 @@ TEST(NetworkSetUp, everyFailureShowsItsMessageAndEndsWithItsCode) {
 }
 
 TEST(NetworkSetUp, escapeDuringTheAttemptAbortsWithCodeNine) {
-    HarnessRun run = runHarness({"--keys", "0:ESCAPE"}, {"127.0.0.1", "21120", "127.0.0.1", "21121", "28800"});
+    HarnessRun run = runHarness({"--keys", "0:ESCAPE"}, {"127.0.0.1", freePort(), "127.0.0.1", freePort(), "28800"});
     EXPECT_EQ(run.exitCode, EXIT_CONNECTION_ABORTED);
     size_t notice = run.errors.find(box(NOTICE_CAPTION, TEXT_CONNECTION_NOTICE));
     size_t aborted = run.errors.find(box(NET_CAPTION, TEXT_CONNECTION_ABORTED));
@@ -109,7 +129,10 @@ TEST(NetworkSetUp, escapeDuringTheAttemptAbortsWithCodeNine) {
 
 TEST(NetworkSetUp, thirtySecondsWithoutAnswerAskAndCancelAbortsWithCodeNine) {
     // Nobody listens at the opponent's port: the leader pings into the void.
-    HarnessRun run = runHarness({"--answer", "cancel"}, {"127.0.0.1", "21131", "127.0.0.1", "21130", "28800"}, 60);
+    // The own port above the opponent's: this copy leads.
+    std::string ports[2] = {freePort(), freePort()};
+    if (std::stoi(ports[0]) < std::stoi(ports[1])) std::swap(ports[0], ports[1]);
+    HarnessRun run = runHarness({"--answer", "cancel"}, {"127.0.0.1", ports[0], "127.0.0.1", ports[1], "28800"}, 60);
     EXPECT_EQ(run.exitCode, EXIT_CONNECTION_ABORTED);
     size_t question = run.errors.find(box(NET_CAPTION, TEXT_NO_CONNECTION));
     size_t aborted = run.errors.find(box(NET_CAPTION, TEXT_CONNECTION_ABORTED));

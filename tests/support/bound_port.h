@@ -6,9 +6,10 @@
 
 #include <cstdint>
 
+// IPv4 or IPv6: the port sits at the same place in both kinds of address.
 inline uint16_t boundPort(int32_t socket) {
-    sockaddr_in address = {};
+    sockaddr_in6 address = {};
     socklen_t length = sizeof address;
     getsockname(socket, reinterpret_cast<sockaddr*>(&address), &length);
-    return ntohs(address.sin_port);
+    return ntohs(address.sin6_port);
 }

@@ -67,25 +67,43 @@ int32_t channelWaiting() { return inbox.count; }
 bool socketStartup() { return true; }
 void socketCleanup() {}
 
-bool socketResolve(const char* host, uint32_t* address) {
-    in_addr dotted;
-    if (host == nullptr || address == nullptr || inet_aton(host, &dotted) == 0) return false;
-    *address = dotted.s_addr;
-    return true;
+// The channel carries IPv4 addresses only, as a number in network byte order.
+uint32_t addressNumber(const NetAddress& a) {
+    uint32_t v;
+    std::memcpy(&v, a.bytes, sizeof v);
+    return v;
 }
 
-int32_t socketOpenUdp(uint32_t, uint16_t) { return 3; }
+int32_t socketResolve(const char* host, NetAddress* addresses, int32_t capacity) {
+    in_addr dotted;
+    if (host == nullptr || addresses == nullptr || capacity <= 0 || inet_aton(host, &dotted) == 0) return 0;
+    addresses[0] = NetAddress{};
+    addresses[0].family = NET_IPV4;
+    std::memcpy(addresses[0].bytes, &dotted.s_addr, 4);
+    return 1;
+}
 
-int32_t socketSendTo(int32_t socket, const uint8_t* bytes, int32_t count, uint32_t address, uint16_t port) {
-    if (socket < 0 || bytes == nullptr || !push(outbox, address, port, bytes, count)) return -1;
+bool socketRoutes(const NetAddress&) { return true; }
+
+int32_t socketOpenUdp(const NetAddress&, uint16_t, SocketFailure* failure) {
+    if (failure != nullptr) *failure = SOCKET_OK;
+    return 3;
+}
+
+int32_t socketSendTo(int32_t socket, const uint8_t* bytes, int32_t count, const NetAddress& address, uint16_t port) {
+    if (socket < 0 || bytes == nullptr || !push(outbox, addressNumber(address), port, bytes, count)) return -1;
     return count;
 }
 
-int32_t socketReceiveFrom(int32_t socket, uint8_t* bytes, int32_t capacity, uint32_t* address, uint16_t* port) {
+int32_t socketReceiveFrom(int32_t socket, uint8_t* bytes, int32_t capacity, NetAddress* address, uint16_t* port) {
     if (socket < 0 || bytes == nullptr || capacity <= 0) return -1;
     const Datagram* d = pop(inbox);
     if (d == nullptr) return -1;
-    if (address != nullptr) *address = d->address;
+    if (address != nullptr) {
+        *address = NetAddress{};
+        address->family = NET_IPV4;
+        std::memcpy(address->bytes, &d->address, 4);
+    }
     if (port != nullptr) *port = d->port;
     return copyOut(*d, bytes, capacity);
 }
