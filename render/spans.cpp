@@ -9,15 +9,23 @@
 #include "render/drawlist.h"
 #include "render/fixedpoint.h"
 
-// The vector texel loop where the compiler targets x86 with SSE2 (every
-// x86-64), and the shuffled plane spans where the processor also has AVX2;
-// the plain loop elsewhere (the Windows and web builds, other processors).
-// All compute the same texels.
-#if defined(__SSE2__) && !defined(_WIN32)
+// The vector texel loop and the byte fills where the compiler targets SSE2:
+// every x86-64, and WebAssembly with 128-bit SIMD, whose SSE2 header maps
+// these lanes onto its own. The shuffled plane spans need AVX2 besides, and
+// a run-time check of the processor: x86 only, and not where the compiler
+// leaves the stack short of the 32 bytes AVX spills need (MinGW). The plain
+// loop elsewhere. All compute the same texels.
+#if defined(__SSE2__)
 #define ZOR_TEXELS_SSE2 1
-#include <immintrin.h>
+#include <emmintrin.h>
 #else
 #define ZOR_TEXELS_SSE2 0
+#endif
+#if ZOR_TEXELS_SSE2 && (defined(__x86_64__) || defined(__i386__)) && !defined(_WIN32)
+#define ZOR_PLANES_AVX2 1
+#include <immintrin.h>
+#else
+#define ZOR_PLANES_AVX2 0
 #endif
 
 TriangleGradients gradients;
@@ -136,6 +144,9 @@ void texelsSse2(uint8_t* dst, int32_t count, const uint8_t* texture, uint32_t u,
     }
 }
 
+#endif
+
+#if ZOR_PLANES_AVX2
 bool planeShuffleUsable() {
     static const bool usable = __builtin_cpu_supports("avx2");
     return usable;
@@ -523,7 +534,7 @@ void fillSpanTexturedFrom(const uint8_t* texture, uint8_t* dst, int32_t count, i
 }
 
 PlaneLayout planeRowLayout(int32_t du, int32_t dv) {
-#if ZOR_TEXELS_SSE2
+#if ZOR_PLANES_AVX2
     if (planeShuffleUsable()) return planeChoice(du, dv, nullptr).layout;
 #endif
     (void)du;
@@ -545,7 +556,7 @@ void padPlaneTexture(uint8_t* out, const uint8_t* texture, PlaneLayout layout) {
 }
 
 bool planeSpansShuffled() {
-#if ZOR_TEXELS_SSE2
+#if ZOR_PLANES_AVX2
     return planeShuffleUsable();
 #else
     return false;
@@ -554,7 +565,7 @@ bool planeSpansShuffled() {
 
 void fillPlaneSpan(const uint8_t* texture, const uint8_t* const* layouts, uint8_t* dst, int32_t count, int32_t u,
                    int32_t v, int32_t du, int32_t dv) {
-#if ZOR_TEXELS_SSE2
+#if ZOR_PLANES_AVX2
     if (count >= PLANE_BLOCK && layouts != nullptr && planeShuffleUsable()) {
         const PlaneChoice c = planeChoice(du, dv, layouts);
         const uint8_t* t = layouts[c.layout];
