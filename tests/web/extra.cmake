@@ -1,5 +1,6 @@
 # Where Emscripten is installed, the harness is also built for Node.js and
-# must print exactly what the native harness prints (tools/build-web.sh).
+# must print exactly what the native harness prints, plain and with SIMD
+# (tools/build-web.sh).
 find_program(ZOR_EMCC emcc)
 find_program(ZOR_NODE node)
 if(ZOR_EMCC AND ZOR_NODE AND TARGET zor-assetc)
@@ -12,5 +13,6 @@ if(ZOR_EMCC AND ZOR_NODE AND TARGET zor-assetc)
     VERBATIM)
   add_test(NAME web_harness_matches_native
            COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/stats_match.sh $<TARGET_FILE:zor-headless>
-                   ${ZOR_WEB_HARNESS_BUILD}/platform/web/zor-headless.js)
+                   ${ZOR_WEB_HARNESS_BUILD}/platform/web/zor-headless.js
+                   ${ZOR_WEB_HARNESS_BUILD}/platform/web/zor-headless-simd.js)
 endif()
