@@ -9,15 +9,32 @@
 #include "render/drawlist.h"
 #include "render/fixedpoint.h"
 
-// The vector texel loop where the compiler targets x86 with SSE2 (every
-// x86-64), and the shuffled plane spans where the processor also has AVX2;
-// the plain loop elsewhere (the Windows and web builds, other processors).
-// All compute the same texels.
-#if defined(__SSE2__) && !defined(_WIN32)
+// The vector texel loop and the byte fills where the compiler targets SSE2:
+// every x86-64, and WebAssembly with 128-bit SIMD, whose SSE2 header maps
+// these lanes onto its own. The shuffled plane spans need byte shuffles and
+// blends: with AVX2, checked at run time, on x86 (and not where the compiler
+// leaves the stack short of the 32 bytes AVX spills need: MinGW), or in
+// 128-bit halves where the compiler targets SSE4.1 (WebAssembly SIMD). The
+// plain loops elsewhere. All compute the same texels.
+#if defined(__SSE2__)
 #define ZOR_TEXELS_SSE2 1
-#include <immintrin.h>
+#include <emmintrin.h>
 #else
 #define ZOR_TEXELS_SSE2 0
+#endif
+#if ZOR_TEXELS_SSE2 && (defined(__x86_64__) || defined(__i386__)) && !defined(_WIN32)
+#define ZOR_PLANES_AVX2 1
+#define ZOR_PLANES_SSE41 0
+#define ZOR_PLANE_TARGET __attribute__((target("avx2")))
+#include <immintrin.h>
+#elif ZOR_TEXELS_SSE2 && defined(__SSE4_1__)
+#define ZOR_PLANES_AVX2 0
+#define ZOR_PLANES_SSE41 1
+#define ZOR_PLANE_TARGET
+#include <smmintrin.h>
+#else
+#define ZOR_PLANES_AVX2 0
+#define ZOR_PLANES_SSE41 0
 #endif
 
 TriangleGradients gradients;
@@ -136,9 +153,16 @@ void texelsSse2(uint8_t* dst, int32_t count, const uint8_t* texture, uint32_t u,
     }
 }
 
+#endif
+
+#if ZOR_PLANES_AVX2 || ZOR_PLANES_SSE41
 bool planeShuffleUsable() {
+#if ZOR_PLANES_AVX2
     static const bool usable = __builtin_cpu_supports("avx2");
     return usable;
+#else
+    return true;
+#endif
 }
 
 // Planes are mostly magnified. Where u steps by less than a texel a pixel,
@@ -147,7 +171,7 @@ bool planeShuffleUsable() {
 // are picked out of ROWS pieces of texture rows by byte shuffles instead of
 // a load a pixel. A block of sixteen pixels is one piece of 16 or two of 8
 // (which cross fewer rows each); where u steps by one texel to two, one wide
-// piece of 32 texels. AVX2, checked at run time.
+// piece of 32 texels.
 constexpr int32_t PLANE_BLOCK = 16;
 
 // Shuffle indices that broadcast, in the u half and in the v half, the first
@@ -192,28 +216,19 @@ inline PlanePiece pieceAt(const uint8_t* texture, uint32_t s, uint32_t t, uint32
 // The row offsets of a block's pixels in a sheared layout from its u and
 // v bytes, less the start rows of its pieces.
 template <int32_t SHEAR>
-__attribute__((target("avx2"))) inline __m128i shearedRows(__m128i uBytes, __m128i vBytes, __m128i starts) {
+ZOR_PLANE_TARGET inline __m128i shearedRows(__m128i uBytes, __m128i vBytes, __m128i starts) {
     return _mm_sub_epi8(SHEAR > 0 ? _mm_sub_epi8(vBytes, uBytes) : _mm_add_epi8(vBytes, uBytes), starts);
 }
 
-// Sixteen pixels of a padded texture from the start bu, bv: lanes of ua hold
-// pixels 0-3 and 8-11, of ub 4-7 and 12-15, so that the packs leave the
-// bytes in pixel order.
+// Sixteen pixels of a padded texture from the start bu, bv, given the top
+// bytes of their u and v in pixel order and those less the first bytes of
+// their pieces (uoff, voff).
 template <bool uDown, bool vDown, int32_t ROWS, int32_t PIECE, bool WIDE, int32_t SHEAR>
-__attribute__((target("avx2"))) inline void planeBlock(uint8_t* out, const uint8_t* texture, __m256i ua, __m256i ub,
-                                                       __m256i va, __m256i vb, uint32_t bu, uint32_t bv, uint32_t du,
-                                                       uint32_t dv) {
-    static constexpr std::array<char, 32> starts = pieceStarts<uDown, vDown, PIECE>();
-    const __m256i pu = _mm256_packs_epi32(_mm256_srli_epi32(ua, 24), _mm256_srli_epi32(ub, 24));
-    const __m256i pv = _mm256_packs_epi32(_mm256_srli_epi32(va, 24), _mm256_srli_epi32(vb, 24));
-    // Low half: the u bytes of pixels 0..15; high half: the v bytes.
-    const __m256i bytes = _mm256_permute4x64_epi64(_mm256_packus_epi16(pu, pv), 0xD8);
-    const __m256i first = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(starts.data()));
-    const __m256i offsets = _mm256_sub_epi8(bytes, _mm256_shuffle_epi8(bytes, first));
+ZOR_PLANE_TARGET inline void planeBlockOf(uint8_t* out, const uint8_t* texture, __m128i uBytes, __m128i vBytes,
+                                          __m128i uoff, __m128i voff, uint32_t bu, uint32_t bv, uint32_t du,
+                                          uint32_t dv) {
     const auto start = pieceAt<uDown, vDown, PIECE, SHEAR>(texture, bu, bv, du, dv);
     const uint8_t* piece = start.texels;
-    __m128i uoff = _mm256_castsi256_si128(offsets);
-    __m128i voff = _mm256_extracti128_si256(offsets, 1);
     const uint8_t* second = piece;
     if constexpr (PIECE == 8) {
         // The second piece's bytes sit in the high half of each row read.
@@ -221,15 +236,14 @@ __attribute__((target("avx2"))) inline void planeBlock(uint8_t* out, const uint8
         const auto next = pieceAt<uDown, vDown, PIECE, SHEAR>(texture, bu + 8 * du, bv + 8 * dv, du, dv);
         second = next.texels;
         if constexpr (SHEAR != 0) {
-            voff = shearedRows<SHEAR>(_mm256_castsi256_si128(bytes), _mm256_extracti128_si256(bytes, 1),
+            voff = shearedRows<SHEAR>(uBytes, vBytes,
                                       _mm_unpacklo_epi64(_mm_set1_epi8(static_cast<char>(start.row)),
                                                          _mm_set1_epi8(static_cast<char>(next.row))));
         }
     } else if constexpr (SHEAR != 0) {
-        voff = shearedRows<SHEAR>(_mm256_castsi256_si128(bytes), _mm256_extracti128_si256(bytes, 1),
-                                  _mm_set1_epi8(static_cast<char>(start.row)));
+        voff = shearedRows<SHEAR>(uBytes, vBytes, _mm_set1_epi8(static_cast<char>(start.row)));
     }
-    auto rowPieces = [piece, second](int32_t r) __attribute__((target("avx2"))) {
+    auto rowPieces = [=](int32_t r) ZOR_PLANE_TARGET {
         if constexpr (PIECE == 8) {
             const __m128i low = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(piece + r * PLANE_PITCH));
             return _mm_castpd_si128(
@@ -240,7 +254,7 @@ __attribute__((target("avx2"))) inline void planeBlock(uint8_t* out, const uint8
     };
     // A wide piece is two reads of 16 texels; bit 4 of an offset picks one.
     const __m128i upper = _mm_slli_epi16(uoff, 3);
-    auto rowTexels = [&](int32_t r) __attribute__((target("avx2"))) {
+    auto rowTexels = [&](int32_t r) ZOR_PLANE_TARGET {
         if constexpr (WIDE) {
             const uint8_t* p = piece + r * PLANE_PITCH;
             return _mm_blendv_epi8(_mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), uoff),
@@ -255,6 +269,26 @@ __attribute__((target("avx2"))) inline void planeBlock(uint8_t* out, const uint8
         texels = _mm_blendv_epi8(texels, rowTexels(r), _mm_cmpeq_epi8(voff, _mm_set1_epi8(r)));
     }
     _mm_storeu_si128(reinterpret_cast<__m128i*>(out), texels);
+}
+
+#if ZOR_PLANES_AVX2
+// The block from the lanes of its accumulators: lanes of ua hold pixels 0-3
+// and 8-11, of ub 4-7 and 12-15, so that the packs leave the bytes in pixel
+// order.
+template <bool uDown, bool vDown, int32_t ROWS, int32_t PIECE, bool WIDE, int32_t SHEAR>
+__attribute__((target("avx2"))) inline void planeBlock(uint8_t* out, const uint8_t* texture, __m256i ua, __m256i ub,
+                                                       __m256i va, __m256i vb, uint32_t bu, uint32_t bv, uint32_t du,
+                                                       uint32_t dv) {
+    static constexpr std::array<char, 32> starts = pieceStarts<uDown, vDown, PIECE>();
+    const __m256i pu = _mm256_packs_epi32(_mm256_srli_epi32(ua, 24), _mm256_srli_epi32(ub, 24));
+    const __m256i pv = _mm256_packs_epi32(_mm256_srli_epi32(va, 24), _mm256_srli_epi32(vb, 24));
+    // Low half: the u bytes of pixels 0..15; high half: the v bytes.
+    const __m256i bytes = _mm256_permute4x64_epi64(_mm256_packus_epi16(pu, pv), 0xD8);
+    const __m256i first = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(starts.data()));
+    const __m256i offsets = _mm256_sub_epi8(bytes, _mm256_shuffle_epi8(bytes, first));
+    planeBlockOf<uDown, vDown, ROWS, PIECE, WIDE, SHEAR>(
+        out, texture, _mm256_castsi256_si128(bytes), _mm256_extracti128_si256(bytes, 1),
+        _mm256_castsi256_si128(offsets), _mm256_extracti128_si256(offsets, 1), bu, bv, du, dv);
 }
 
 // The lanes of the two accumulators of one coordinate at the block from s.
@@ -404,6 +438,38 @@ __attribute__((target("avx2"))) void planeBlocks(uint8_t* dst, int32_t count, co
     }
     _mm256_zeroupper();
 }
+#else
+// The top bytes of sixteen pixels of one coordinate from s stepping by d, in
+// pixel order, with the same 32-bit wrapping sums as the plain loop.
+inline __m128i planeBytes(uint32_t s, uint32_t d) {
+    const __m128i step = _mm_set1_epi32(static_cast<int32_t>(d)), four = _mm_slli_epi32(step, 2);
+    const __m128i a =
+        _mm_add_epi32(_mm_set1_epi32(static_cast<int32_t>(s)), _mm_mullo_epi32(_mm_setr_epi32(0, 1, 2, 3), step));
+    const __m128i b = _mm_add_epi32(a, four), c = _mm_add_epi32(b, four), e = _mm_add_epi32(c, four);
+    return _mm_packus_epi16(_mm_packs_epi32(_mm_srli_epi32(a, 24), _mm_srli_epi32(b, 24)),
+                            _mm_packs_epi32(_mm_srli_epi32(c, 24), _mm_srli_epi32(e, 24)));
+}
+
+// count >= PLANE_BLOCK pixels a block at a time; the last block is placed
+// over the last sixteen pixels, which rewrites some with the same texels.
+template <bool uDown, bool vDown, int32_t ROWS, int32_t PIECE, bool WIDE, int32_t SHEAR>
+void planeBlocks(uint8_t* dst, int32_t count, const uint8_t* texture, uint32_t u, uint32_t v, uint32_t du,
+                 uint32_t dv) {
+    static constexpr std::array<char, 32> starts = pieceStarts<uDown, vDown, PIECE>();
+    const __m128i uFirst = _mm_loadu_si128(reinterpret_cast<const __m128i*>(starts.data()));
+    const __m128i vFirst = _mm_loadu_si128(reinterpret_cast<const __m128i*>(starts.data() + 16));
+    auto block = [&](int32_t i) {
+        const uint32_t bu = u + static_cast<uint32_t>(i) * du, bv = v + static_cast<uint32_t>(i) * dv;
+        const __m128i uBytes = planeBytes(bu, du), vBytes = planeBytes(bv, dv);
+        planeBlockOf<uDown, vDown, ROWS, PIECE, WIDE, SHEAR>(
+            dst + i, texture, uBytes, vBytes, _mm_sub_epi8(uBytes, _mm_shuffle_epi8(uBytes, uFirst)),
+            _mm_sub_epi8(vBytes, _mm_shuffle_epi8(vBytes, vFirst)), bu, bv, du, dv);
+    };
+    int32_t i = 0;
+    for (; i + PLANE_BLOCK <= count; i += PLANE_BLOCK) block(i);
+    if (i < count) block(count - PLANE_BLOCK);
+}
+#endif
 
 // The rows of a sheared layout step by w = v - u or v + u: SHEAR 1 or -1.
 template <int32_t ROWS, int32_t PIECE, bool WIDE = false, int32_t SHEAR = 0>
@@ -523,7 +589,7 @@ void fillSpanTexturedFrom(const uint8_t* texture, uint8_t* dst, int32_t count, i
 }
 
 PlaneLayout planeRowLayout(int32_t du, int32_t dv) {
-#if ZOR_TEXELS_SSE2
+#if ZOR_PLANES_AVX2 || ZOR_PLANES_SSE41
     if (planeShuffleUsable()) return planeChoice(du, dv, nullptr).layout;
 #endif
     (void)du;
@@ -545,7 +611,7 @@ void padPlaneTexture(uint8_t* out, const uint8_t* texture, PlaneLayout layout) {
 }
 
 bool planeSpansShuffled() {
-#if ZOR_TEXELS_SSE2
+#if ZOR_PLANES_AVX2 || ZOR_PLANES_SSE41
     return planeShuffleUsable();
 #else
     return false;
@@ -554,7 +620,7 @@ bool planeSpansShuffled() {
 
 void fillPlaneSpan(const uint8_t* texture, const uint8_t* const* layouts, uint8_t* dst, int32_t count, int32_t u,
                    int32_t v, int32_t du, int32_t dv) {
-#if ZOR_TEXELS_SSE2
+#if ZOR_PLANES_AVX2 || ZOR_PLANES_SSE41
     if (count >= PLANE_BLOCK && layouts != nullptr && planeShuffleUsable()) {
         const PlaneChoice c = planeChoice(du, dv, layouts);
         const uint8_t* t = layouts[c.layout];

@@ -1,10 +1,15 @@
 #!/usr/bin/env bash
 # Builds the web page with Emscripten: first the build-time tools natively,
-# then zor.html, zor.js and zor.wasm, copied into a folder that any static web
-# server can serve. Installs Debian's emscripten when emcc is missing.
+# then zor.html with the game in two builds (zor.js and zor.wasm plain,
+# zor-simd.js and zor-simd.wasm with WebAssembly SIMD), copied into a folder
+# that any static web server can serve. Installs Debian's emscripten when emcc
+# is missing.
 # Usage: tools/build-web.sh [OUT_DIR]          the page (default build-web/page)
 #        tools/build-web.sh --harness BUILD_DIR  only the Node.js harness,
 #                                                BUILD_DIR/platform/web/zor-headless.js
+#                                                and zor-headless-simd.js, with
+#                                                the bench worlds' frame hashes
+#                                                (zor-frame-hashes[-simd].js)
 # ZOR_ASSET_COMPILER may name a natively built zor-assetc to use.
 set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -48,12 +53,13 @@ if ! grep -qs "^ZOR_ASSET_COMPILER:FILEPATH=$assetc\$" "$build/CMakeCache.txt"; 
     -DZOR_SDL=OFF -DZOR_ASSET_COMPILER="$assetc" >/dev/null
 fi
 if [ "$harness" -eq 1 ]; then
-  cmake --build "$build" -j "$jobs" --target zor-headless
-  echo "built $build/platform/web/zor-headless.js"
+  cmake --build "$build" -j "$jobs" --target zor-headless zor-headless-simd zor-frame-hashes zor-frame-hashes-simd
+  echo "built $build/platform/web/zor-headless.js, zor-headless-simd.js and the frame hashes"
   exit 0
 fi
-cmake --build "$build" -j "$jobs" --target zor
+cmake --build "$build" -j "$jobs" --target zor zor-simd
 
 mkdir -p "$out"
-for f in zor.html zor.js zor.wasm; do cp "$build/platform/web/$f" "$out/$f"; done
-echo "wrote zor.html, zor.js and zor.wasm to $out"
+files="zor.html zor.js zor.wasm zor-simd.js zor-simd.wasm"
+for f in $files; do cp "$build/platform/web/$f" "$out/$f"; done
+echo "wrote $files to $out"

@@ -1,6 +1,8 @@
 // Browser side of the web backend: the canvas and its size, focus and
-// visibility as window events, the key-state table, and Web Audio output.
-// The C++ side (web_*.cpp) reaches these through the zorWeb* functions.
+// visibility as window events, the key-state table, Web Audio output, and
+// the screen (the frame's size on the page and its drawing, on the GPU where
+// the page has WebGL). The C++ side (web_*.cpp) reaches these through the
+// zorWeb* functions.
 
 mergeInto(LibraryManager.library, {
   $ZOR: {
@@ -8,8 +10,6 @@ mergeInto(LibraryManager.library, {
     // Kinds: 1 size, 2 focus (value 1 gained, 0 lost), 3 hidden, 4 shown.
     events: [],
     canvas: null,
-    context: null,
-    image: null,
     active: false,
     keyCodes: {},            // KeyboardEvent.code -> the game's key code
     held: null,              // 256 entries, 1 while the key is down
@@ -29,18 +29,6 @@ mergeInto(LibraryManager.library, {
 
     push: function(kind, value) {
       if (ZOR.events.length < 64) ZOR.events.push([kind, value]);
-    },
-
-    // The canvas takes the size of its area, within the window limits.
-    fit: function() {
-      var area = ZOR.canvas.parentElement || document.body;
-      var w = Math.min(Math.max(area.clientWidth | 0, ZOR.minWidth), ZOR.maxWidth);
-      var h = Math.min(Math.max(area.clientHeight | 0, ZOR.minHeight), ZOR.maxHeight);
-      if (w === ZOR.canvas.width && h === ZOR.canvas.height) return;
-      ZOR.canvas.width = w;
-      ZOR.canvas.height = h;
-      ZOR.image = null;
-      ZOR.push(1, 0);
     },
 
     setActive: function(active) {
@@ -101,31 +89,305 @@ mergeInto(LibraryManager.library, {
     },
   },
 
+  // The screen: the frame's size on the page, the canvas's size and the
+  // drawing of each frame. The frame takes the shape of its area within the
+  // window limits (a 1920 x 1080 area gets a 1024 x 576 frame), is scaled to
+  // fill the area, letterboxed where the shapes differ, and drawn with sharp
+  // pixels at the screen's own density (devicePixelRatio): on the GPU, the
+  // 8-bit frame and the 256-entry palette as two textures looked up in the
+  // fragment shader, so a fade uploads 1 KB; in Canvas 2D from RGBA pixels
+  // scaled by the browser where the page has no WebGL.
+  $ZORScreen__deps: ['$ZOR'],
+  $ZORScreen: {
+    canvas: null,
+    gl: null,
+    context: null,           // Canvas 2D when there is no WebGL
+    image: null,
+    imageAt: 0,
+    program: null,
+    frameTexture: null,
+    paletteTexture: null,
+    uniforms: null,
+    textureWidth: 0,
+    textureHeight: 0,
+    palette: null,           // the colour table the palette texture holds
+    paletteUploads: 0,       // for the page's test: palette textures sent to the GPU
+    frameWidth: 0,
+    frameHeight: 0,
+    ratio: 1,
+    last: null,              // the last frame's drawing, to draw it again for a sample
+
+    attach: function(canvas, minWidth, minHeight, maxWidth, maxHeight) {
+      var S = ZORScreen;
+      S.canvas = canvas;
+      S.limits = [minWidth, minHeight, maxWidth, maxHeight];
+      S.palette = new Uint8Array(1024);
+      var options = {alpha: false, antialias: false, depth: false, stencil: false, premultipliedAlpha: false};
+      var gl = null;
+      try {
+        gl = canvas.getContext('webgl', options);
+      } catch (e) {
+        gl = null;
+      }
+      if (gl !== null && S.setUp(gl)) {
+        S.gl = gl;
+        return true;
+      }
+      S.gl = null;
+      S.context = canvas.getContext('2d', {alpha: false});
+      if (S.context === null) return false;
+      canvas.style.imageRendering = 'pixelated';
+      return true;
+    },
+
+    detach: function() {
+      var S = ZORScreen;
+      if (document.fullscreenElement) document.exitFullscreen().catch(function() {});
+      S.canvas = null;
+      S.gl = null;
+      S.context = null;
+      S.image = null;
+      S.last = null;
+    },
+
+    // The frame's size for an area of w x h CSS pixels: the area where it
+    // fits the limits, else the area's shape scaled down to the largest
+    // frame within them; then held to the limits.
+    frameSizeFor: function(w, h) {
+      var L = ZORScreen.limits;
+      var fw = w, fh = h;
+      if (fw * L[3] >= fh * L[2]) {
+        if (fw > L[2]) { fh = Math.round(fh * L[2] / fw); fw = L[2]; }
+      } else if (fh > L[3]) {
+        fw = Math.round(fw * L[3] / fh); fh = L[3];
+      }
+      return [Math.min(Math.max(fw, L[0]), L[2]), Math.min(Math.max(fh, L[1]), L[3])];
+    },
+
+    // The frame's size from the canvas's area, and the canvas over the part
+    // of the area the scaled frame covers (the page centres it).
+    fit: function() {
+      var S = ZORScreen;
+      if (S.canvas === null) return;
+      var area = S.canvas.parentElement || document.body;
+      var w = Math.max(area.clientWidth | 0, 1), h = Math.max(area.clientHeight | 0, 1);
+      var frame = S.frameSizeFor(w, h);
+      var scale = Math.min(w / frame[0], h / frame[1]);
+      var ratio = window.devicePixelRatio || 1;
+      S.ratio = ratio;
+      var deviceWidth = Math.max(1, Math.round(frame[0] * scale * ratio));
+      var deviceHeight = Math.max(1, Math.round(frame[1] * scale * ratio));
+      S.canvas.style.width = deviceWidth / ratio + 'px';
+      S.canvas.style.height = deviceHeight / ratio + 'px';
+      // WebGL scales to the screen's pixels itself; Canvas 2D holds the
+      // frame and the browser scales it.
+      var backing = S.gl !== null ? [deviceWidth, deviceHeight] : frame;
+      if (S.canvas.width !== backing[0]) S.canvas.width = backing[0];
+      if (S.canvas.height !== backing[1]) S.canvas.height = backing[1];
+      if (frame[0] === S.frameWidth && frame[1] === S.frameHeight) return;
+      S.frameWidth = frame[0];
+      S.frameHeight = frame[1];
+      S.image = null;
+      ZOR.push(1, 0);
+    },
+
+    toggleFullscreen: function() {
+      var S = ZORScreen;
+      if (S.canvas === null) return;
+      if (document.fullscreenElement) {
+        document.exitFullscreen().catch(function() {});
+        return;
+      }
+      var area = S.canvas.parentElement || S.canvas;
+      if (area.requestFullscreen) area.requestFullscreen().catch(function() {});
+    },
+
+    listen: function() {
+      var S = ZORScreen;
+      ZOR.listen(window, 'resize', S.fit);
+      ZOR.listen(document, 'fullscreenchange', S.fit);
+      ZOR.listen(window, 'keydown', function(event) {
+        if (event.code !== 'F11' || event.ctrlKey || event.metaKey || event.altKey || event.repeat) return;
+        event.preventDefault();
+        S.toggleFullscreen();
+      });
+      var button = document.getElementById('zor-fullscreen');
+      if (button !== null) ZOR.listen(button, 'click', function() { button.blur(); S.toggleFullscreen(); });
+      ZOR.listen(S.canvas, 'webglcontextlost', function(event) { event.preventDefault(); });
+      ZOR.listen(S.canvas, 'webglcontextrestored', function() {
+        if (S.gl !== null && !S.setUp(S.gl)) S.gl = null;
+      });
+    },
+
+    compile: function(gl, type, source) {
+      var shader = gl.createShader(type);
+      gl.shaderSource(shader, source);
+      gl.compileShader(shader);
+      return gl.getShaderParameter(shader, gl.COMPILE_STATUS) ? shader : null;
+    },
+
+    texture: function(gl) {
+      var texture = gl.createTexture();
+      gl.bindTexture(gl.TEXTURE_2D, texture);
+      gl.texParameteri(gl.TEXTURE_2D, gl.TEXTURE_MIN_FILTER, gl.NEAREST);
+      gl.texParameteri(gl.TEXTURE_2D, gl.TEXTURE_MAG_FILTER, gl.NEAREST);
+      gl.texParameteri(gl.TEXTURE_2D, gl.TEXTURE_WRAP_S, gl.CLAMP_TO_EDGE);
+      gl.texParameteri(gl.TEXTURE_2D, gl.TEXTURE_WRAP_T, gl.CLAMP_TO_EDGE);
+      return texture;
+    },
+
+    // One triangle over the canvas. A canvas pixel shows the frame's pixel
+    // (x - blitOffsetX, y) of the visible size, its byte looked up in the
+    // palette (stored as the colour table's blue, green, red, reserved).
+    setUp: function(gl) {
+      var S = ZORScreen;
+      var vertex = S.compile(gl, gl.VERTEX_SHADER,
+        'attribute vec2 corner;\n' +
+        'varying vec2 place;\n' +
+        'void main() {\n' +
+        '  place = vec2(corner.x + 1.0, 1.0 - corner.y) * 0.5;\n' +
+        '  gl_Position = vec4(corner, 0.0, 1.0);\n' +
+        '}\n');
+      var fragment = S.compile(gl, gl.FRAGMENT_SHADER,
+        '#ifdef GL_FRAGMENT_PRECISION_HIGH\nprecision highp float;\n#else\nprecision mediump float;\n#endif\n' +
+        'uniform sampler2D frame;\n' +
+        'uniform sampler2D palette;\n' +
+        'uniform vec2 visible;\n' +
+        'uniform vec2 shift;\n' +
+        'uniform vec2 texels;\n' +
+        'varying vec2 place;\n' +
+        'void main() {\n' +
+        '  vec2 pixel = min(floor(place * visible), visible - 1.0);\n' +
+        '  float index = texture2D(frame, (pixel + shift + 0.5) / texels).r;\n' +
+        '  vec4 entry = texture2D(palette, vec2((floor(index * 255.0 + 0.5) + 0.5) / 256.0, 0.5));\n' +
+        '  gl_FragColor = vec4(entry.b, entry.g, entry.r, 1.0);\n' +
+        '}\n');
+      if (vertex === null || fragment === null) return false;
+      var program = gl.createProgram();
+      gl.attachShader(program, vertex);
+      gl.attachShader(program, fragment);
+      gl.bindAttribLocation(program, 0, 'corner');
+      gl.linkProgram(program);
+      if (!gl.getProgramParameter(program, gl.LINK_STATUS)) return false;
+      gl.useProgram(program);
+      var buffer = gl.createBuffer();
+      gl.bindBuffer(gl.ARRAY_BUFFER, buffer);
+      gl.bufferData(gl.ARRAY_BUFFER, new Float32Array([-1, -1, 3, -1, -1, 3]), gl.STATIC_DRAW);
+      gl.enableVertexAttribArray(0);
+      gl.vertexAttribPointer(0, 2, gl.FLOAT, false, 0, 0);
+      S.uniforms = {
+        visible: gl.getUniformLocation(program, 'visible'),
+        shift: gl.getUniformLocation(program, 'shift'),
+        texels: gl.getUniformLocation(program, 'texels'),
+      };
+      gl.uniform1i(gl.getUniformLocation(program, 'frame'), 0);
+      gl.uniform1i(gl.getUniformLocation(program, 'palette'), 1);
+      gl.pixelStorei(gl.UNPACK_ALIGNMENT, 1);
+      gl.activeTexture(gl.TEXTURE1);
+      S.paletteTexture = S.texture(gl);
+      gl.texImage2D(gl.TEXTURE_2D, 0, gl.RGBA, 256, 1, 0, gl.RGBA, gl.UNSIGNED_BYTE, S.palette);
+      gl.activeTexture(gl.TEXTURE0);
+      S.frameTexture = S.texture(gl);
+      S.program = program;
+      S.textureWidth = 0;
+      S.textureHeight = 0;
+      S.last = null;
+      return true;
+    },
+
+    // The frame's bytes as a one-channel texture every frame; the palette
+    // only when its 1024 bytes changed.
+    presentIndexed: function(pixels, width, height, pitch, colourTable, blitOffsetX) {
+      var S = ZORScreen, gl = S.gl;
+      if ((window.devicePixelRatio || 1) !== S.ratio) S.fit();
+      if (gl.isContextLost()) return;
+      var bytes = HEAPU8.subarray(pixels, pixels + pitch * height);
+      if (S.textureWidth !== pitch || S.textureHeight !== height) {
+        gl.texImage2D(gl.TEXTURE_2D, 0, gl.LUMINANCE, pitch, height, 0, gl.LUMINANCE, gl.UNSIGNED_BYTE, bytes);
+        S.textureWidth = pitch;
+        S.textureHeight = height;
+      } else {
+        gl.texSubImage2D(gl.TEXTURE_2D, 0, 0, 0, pitch, height, gl.LUMINANCE, gl.UNSIGNED_BYTE, bytes);
+      }
+      var table = HEAPU8.subarray(colourTable, colourTable + 1024), palette = S.palette;
+      var same = true;
+      for (var i = 0; i < 1024; i++) {
+        if (palette[i] !== table[i]) { same = false; break; }
+      }
+      if (!same) {
+        palette.set(table);
+        gl.activeTexture(gl.TEXTURE1);
+        gl.texSubImage2D(gl.TEXTURE_2D, 0, 0, 0, 256, 1, gl.RGBA, gl.UNSIGNED_BYTE, palette);
+        gl.activeTexture(gl.TEXTURE0);
+        S.paletteUploads++;
+      }
+      S.last = [Math.min(S.frameWidth, width + blitOffsetX), Math.min(S.frameHeight, height), -blitOffsetX, pitch,
+                height];
+      S.draw();
+    },
+
+    draw: function() {
+      var S = ZORScreen, gl = S.gl, d = S.last;
+      if (d === null) return;
+      gl.viewport(0, 0, S.canvas.width, S.canvas.height);
+      gl.uniform2f(S.uniforms.visible, d[0], d[1]);
+      gl.uniform2f(S.uniforms.shift, d[2], 0);
+      gl.uniform2f(S.uniforms.texels, d[3], d[4]);
+      gl.drawArrays(gl.TRIANGLES, 0, 3);
+    },
+
+    // RGBA pixels in the module's memory onto the canvas, in one call. The
+    // memory does not grow, so the view on it stays valid between frames.
+    presentRgba: function(rgba, width, height) {
+      var S = ZORScreen;
+      if (S.context === null) return;
+      var image = S.image;
+      if (image === null || image.width !== width || image.height !== height || S.imageAt !== rgba ||
+          image.data.buffer !== HEAPU8.buffer) {
+        image = new ImageData(new Uint8ClampedArray(HEAPU8.buffer, rgba, width * height * 4), width, height);
+        S.image = image;
+        S.imageAt = rgba;
+      }
+      S.context.putImageData(image, 0, 0);
+    },
+
+    // For the page's test: the red byte of every step-th pixel of the
+    // canvas as shown (WebGL's picture drawn again to be read back).
+    sample: function(step) {
+      var S = ZORScreen, c = S.canvas, data;
+      if (c === null) return [];
+      if (S.gl !== null) {
+        S.draw();
+        data = new Uint8Array(c.width * c.height * 4);
+        S.gl.readPixels(0, 0, c.width, c.height, S.gl.RGBA, S.gl.UNSIGNED_BYTE, data);
+      } else {
+        data = S.context.getImageData(0, 0, c.width, c.height).data;
+      }
+      var out = [];
+      for (var i = 0; i < data.length; i += 4 * step) out.push(data[i]);
+      return out;
+    },
+  },
+
   zorWebBindKey__deps: ['$ZOR'],
   zorWebBindKey: function(name, keyCode) {
     ZOR.keyCodes[UTF8ToString(name)] = keyCode;
   },
 
-  zorWebWindowCreate__deps: ['$ZOR'],
+  zorWebWindowCreate__deps: ['$ZOR', '$ZORScreen'],
   zorWebWindowCreate: function(minWidth, minHeight, maxWidth, maxHeight) {
     if (ZOR.canvas !== null) return 1;
     var canvas = document.getElementById('zor-canvas');
-    var context = canvas !== null ? canvas.getContext('2d', {alpha: false}) : null;
-    if (context === null) return 0;
+    if (canvas === null || !ZORScreen.attach(canvas, minWidth, minHeight, maxWidth, maxHeight)) return 0;
     ZOR.canvas = canvas;
-    ZOR.context = context;
-    ZOR.minWidth = minWidth;
-    ZOR.minHeight = minHeight;
-    ZOR.maxWidth = maxWidth;
-    ZOR.maxHeight = maxHeight;
     ZOR.held = new Uint8Array(256);
-    ZOR.fit();
+    ZORScreen.fit();
     ZOR.events = [];
     ZOR.push(1, 0);  // a new window reports its size and activation at once
     ZOR.active = document.hasFocus();
     ZOR.push(2, ZOR.active ? 1 : 0);
     if (document.hidden) ZOR.push(3, 0);
-    ZOR.listen(window, 'resize', ZOR.fit);
+    ZORScreen.listen();
     ZOR.listen(window, 'focus', function() { ZOR.setActive(true); });
     ZOR.listen(window, 'blur', function() { ZOR.setActive(false); });
     ZOR.listen(document, 'visibilitychange', function() { ZOR.push(document.hidden ? 3 : 4, 0); });
@@ -143,35 +405,33 @@ mergeInto(LibraryManager.library, {
     return 1;
   },
 
-  zorWebCanvasSize__deps: ['$ZOR'],
+  zorWebCanvasSize__deps: ['$ZOR', '$ZORScreen'],
   zorWebCanvasSize: function(widthOut, heightOut) {
-    HEAP32[widthOut >> 2] = ZOR.canvas !== null ? ZOR.canvas.width : 0;
-    HEAP32[heightOut >> 2] = ZOR.canvas !== null ? ZOR.canvas.height : 0;
+    HEAP32[widthOut >> 2] = ZOR.canvas !== null ? ZORScreen.frameWidth : 0;
+    HEAP32[heightOut >> 2] = ZOR.canvas !== null ? ZORScreen.frameHeight : 0;
   },
 
-  // RGBA pixels in the module's memory onto the canvas, in one call. The
-  // memory does not grow, so the view on it stays valid between frames.
-  zorWebPresent__deps: ['$ZOR'],
+  zorWebPresentIndexed__deps: ['$ZOR', '$ZORScreen'],
+  zorWebPresentIndexed: function(pixels, width, height, pitch, colourTable, blitOffsetX) {
+    if (ZOR.canvas === null || ZORScreen.gl === null) return 0;
+    ZORScreen.presentIndexed(pixels, width, height, pitch, colourTable, blitOffsetX);
+    Module['framesPresented'] = (Module['framesPresented'] || 0) + 1;
+    return 1;
+  },
+
+  zorWebPresent__deps: ['$ZOR', '$ZORScreen'],
   zorWebPresent: function(rgba, width, height) {
     if (ZOR.canvas === null) return;
-    var image = ZOR.image;
-    if (image === null || image.width !== width || image.height !== height || ZOR.imageAt !== rgba ||
-        image.data.buffer !== HEAPU8.buffer) {
-      image = new ImageData(new Uint8ClampedArray(HEAPU8.buffer, rgba, width * height * 4), width, height);
-      ZOR.image = image;
-      ZOR.imageAt = rgba;
-    }
-    ZOR.context.putImageData(image, 0, 0);
+    ZORScreen.presentRgba(rgba, width, height);
     Module['framesPresented'] = (Module['framesPresented'] || 0) + 1;
   },
 
-  zorWebWindowDestroy__deps: ['$ZOR'],
+  zorWebWindowDestroy__deps: ['$ZOR', '$ZORScreen'],
   zorWebWindowDestroy: function() {
     ZOR.listeners.forEach(function(entry) { entry[0].removeEventListener(entry[1], entry[2]); });
     ZOR.listeners = [];
+    ZORScreen.detach();
     ZOR.canvas = null;
-    ZOR.context = null;
-    ZOR.image = null;
     ZOR.events = [];
     ZOR.held = null;
   },

@@ -7,12 +7,14 @@
 namespace {
 
 double busyMs;  // time spent inside the loop's passes
+double lastMs;  // and inside the last one
 uint32_t passes;
 
 void onAnimationFrame() {
     double start = emscripten_get_now();
     bool running = mainLoopPass();
-    busyMs += emscripten_get_now() - start;
+    lastMs = emscripten_get_now() - start;
+    busyMs += lastMs;
     passes++;
     if (running) return;
     emscripten_cancel_main_loop();
@@ -22,7 +24,8 @@ void onAnimationFrame() {
 }  // namespace
 
 // What the page's own test reads: the mode, the ticks run, and the passes of
-// the loop with the milliseconds spent in them (running and presenting frames).
+// the loop with the milliseconds spent in them (running and presenting frames)
+// and in the last one.
 extern "C" {
 EMSCRIPTEN_KEEPALIVE int32_t zorPageGameMode() {
     int32_t mode;
@@ -38,6 +41,7 @@ EMSCRIPTEN_KEEPALIVE uint32_t zorPageTickCount() {
 }
 EMSCRIPTEN_KEEPALIVE uint32_t zorPagePasses() { return passes; }
 EMSCRIPTEN_KEEPALIVE double zorPageBusyMs() { return busyMs; }
+EMSCRIPTEN_KEEPALIVE double zorPageLastMs() { return lastMs; }
 }
 
 int main() {

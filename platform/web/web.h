@@ -4,12 +4,18 @@
 #include <cstdint>
 
 extern "C" {
-// Window: the page's canvas, its events and the presentation of RGBA pixels.
+// Window: the page's canvas, its events and the presentation of a frame.
 int32_t zorWebWindowCreate(int32_t minWidth, int32_t minHeight, int32_t maxWidth, int32_t maxHeight);
 // Event kinds as the page reports them.
 enum WebEventKind : int32_t { WEB_EVENT_SIZE = 1, WEB_EVENT_FOCUS = 2, WEB_EVENT_HIDDEN = 3, WEB_EVENT_SHOWN = 4 };
 int32_t zorWebNextEvent(int32_t* kind, int32_t* value);
+// The frame's size on the page: the canvas area's shape within the window limits.
 void zorWebCanvasSize(int32_t* width, int32_t* height);
+// The 8-bit frame and its colour table (blue, green, red, reserved) drawn by
+// the GPU, scaled to the canvas; 0 when the page has no WebGL and the frame
+// is to come as RGBA pixels to zorWebPresent instead.
+int32_t zorWebPresentIndexed(const uint8_t* pixels, int32_t width, int32_t height, int32_t pitch,
+                             const uint8_t* colourTable, int32_t blitOffsetX);
 void zorWebPresent(const uint8_t* rgba, int32_t width, int32_t height);
 void zorWebWindowDestroy();
 

@@ -53,13 +53,15 @@ void windowWaitEvent(int32_t) {}
 void windowClientSize(int32_t* width, int32_t* height) { clientSize(width, height); }
 
 // Canvas column x shows frame column x - blitOffsetX; what the frame does not
-// cover is black.
+// cover is black. The GPU maps the bytes through the colour table where the
+// page has WebGL; the RGBA pixels made here are the fallback.
 void windowPresent(const uint8_t* pixels, int32_t width, int32_t height, int32_t pitch,
                    const uint8_t colourTable[256][4], int32_t blitOffsetX) {
     if (!webWindowExists || pixels == nullptr || colourTable == nullptr) return;
     int32_t canvasWidth = 0, canvasHeight = 0;
     clientSize(&canvasWidth, &canvasHeight);
     if (canvasWidth == 0 || canvasHeight == 0) return;
+    if (zorWebPresentIndexed(pixels, width, height, pitch, colourTable[0], blitOffsetX) != 0) return;
     for (int32_t i = 0; i < 256; i++)
         rgbaLookup[i] = static_cast<uint32_t>(colourTable[i][2]) | static_cast<uint32_t>(colourTable[i][1]) << 8 |
                         static_cast<uint32_t>(colourTable[i][0]) << 16 | 0xFF000000u;

@@ -4,8 +4,11 @@
 Serves PAGE_DIR on a free local port, opens zor.html, waits for the attract
 world with its first title picture, presses P to start a game, holds O and W
 (thrust and turn right) and checks that the game started, that the view
-changed, that the canvas follows the page size within its limits, and that
-the console stayed free of errors. Screenshots go to OUT_DIR.
+changed, that the frame follows the page size within its limits and is scaled
+to fill it (fullscreen too, on a high-density screen), that a browser without
+WebAssembly SIMD plays the plain build and one without WebGL the Canvas 2D
+picture, and that the console stayed free of errors. The page benchmark runs
+both builds at 512 x 384 and 1024 x 768. Screenshots go to OUT_DIR.
 
 Usage: browser_test.py PAGE_DIR OUT_DIR
 """
@@ -125,19 +128,28 @@ class Browser:
             file.write(base64.b64decode(data))
 
     def canvas_pixels(self):
-        """A coarse sample of the canvas: every 8th pixel's grey value."""
-        return self.evaluate("""(() => {
-            const c = document.getElementById('zor-canvas');
-            const d = c.getContext('2d').getImageData(0, 0, c.width, c.height).data;
-            const out = [];
-            for (let i = 0; i < d.length; i += 32) out.push(d[i]);
-            return out; })()""")
+        """A coarse sample of the canvas as shown: every 8th pixel's grey value."""
+        return self.evaluate("ZORScreen.sample(8)")
+
+    def open(self, url, before_load=None):
+        """Navigates to url with before_load run first in the new document."""
+        script = None
+        if before_load:
+            script = self.page("Page.addScriptToEvaluateOnNewDocument", source=before_load)["identifier"]
+        self.page("Page.navigate", url=url)
+        try:
+            wait_for(self, "the game to run", "typeof Module !== 'undefined' && Module.calledRun === true && "
+                     "(Module.framesPresented || 0) > 10", 60)
+        finally:
+            if script:
+                self.page("Page.removeScriptToEvaluateOnNewDocument", identifier=script)
 
     def key(self, name, down):
         code = "Key" + name if len(name) == 1 else name
         text = name.lower() if len(name) == 1 else (" " if name == "Space" else "")
+        virtual = ord(name) if len(name) == 1 else {"Space": 32, "F11": 122}[name]
         params = {"type": "keyDown" if down else "keyUp", "code": code, "key": text or name,
-                  "windowsVirtualKeyCode": ord(name) if len(name) == 1 else 32}
+                  "windowsVirtualKeyCode": virtual}
         if down and text:
             params["text"] = text
         self.page("Input.dispatchKeyEvent", **params)
@@ -176,6 +188,105 @@ def difference(a, b):
     return sum(1 for x, y in zip(a, b) if abs(x - y) > 16) / len(a)
 
 
+def frame_and_canvas(browser):
+    return browser.evaluate("""(() => {
+        const c = document.getElementById('zor-canvas'), a = c.parentElement, r = c.getBoundingClientRect();
+        return [ZORScreen.frameWidth, ZORScreen.frameHeight, c.width, c.height, r.width, r.height,
+                a.clientWidth, a.clientHeight]; })()""")
+
+
+def check_scaling(browser, out_dir):
+    """The frame follows the area within 300 x 300 to 1024 x 768, taking its
+    shape where the area is larger; the canvas covers the area but for the
+    letterbox, in the screen's own pixels."""
+    # viewport and pixel ratio, the frame for the area, whether the shapes match
+    cases = (((640, 480, 1), lambda w, h: (w, h)),
+             ((1600, 1200, 1), lambda w, h: (1024, round(h * 1024 / w))),
+             ((1024, 2000, 2), lambda w, h: (round(w * 768 / h), 768)),
+             ((200, 200, 1), lambda w, h: (300, 300)),
+             ((700, 500, 1.5), lambda w, h: (w, h)))
+    for (width, height, ratio), expected in cases:
+        browser.page("Emulation.setDeviceMetricsOverride", width=width, height=height,
+                     deviceScaleFactor=ratio, mobile=False)
+        time.sleep(0.5)
+        fw, fh, cw, ch, css_w, css_h, area_w, area_h = frame_and_canvas(browser)
+        if [fw, fh] != list(expected(area_w, area_h)):
+            raise Failure("frame %dx%d for a %dx%d area" % (fw, fh, area_w, area_h))
+        # Scaled by one factor to touch the area on one side at least.
+        scale = min(area_w / fw, area_h / fh)
+        if abs(css_w - fw * scale) > 1 or abs(css_h - fh * scale) > 1:
+            raise Failure("canvas of %.1fx%.1f for frame %dx%d in a %dx%d area" % (css_w, css_h, fw, fh, area_w, area_h))
+        if abs(cw - css_w * ratio) > 1 or abs(ch - css_h * ratio) > 1:
+            raise Failure("canvas of %dx%d pixels shown at %.1fx%.1f with pixel ratio %g" % (cw, ch, css_w, css_h, ratio))
+
+    # Fullscreen from F11 on a 1920 x 1080 screen at pixel ratio 2, and back.
+    browser.page("Emulation.setDeviceMetricsOverride", width=1920, height=1080, deviceScaleFactor=2, mobile=False,
+                 screenWidth=1920, screenHeight=1080)
+    browser.key("F11", True)
+    browser.key("F11", False)
+    wait_for(browser, "fullscreen", "document.fullscreenElement === document.getElementById('zor-area')", 5)
+    time.sleep(0.5)
+    fw, fh, cw, ch, css_w, css_h, area_w, area_h = frame_and_canvas(browser)
+    if (area_w, area_h) != (1920, 1080) or (fw, fh) != (1024, 576) or (cw, ch) != (3840, 2160):
+        raise Failure("fullscreen shows frame %dx%d on a %dx%d canvas in a %dx%d area" % (fw, fh, cw, ch, area_w, area_h))
+    browser.screenshot(os.path.join(out_dir, "fullscreen-1920x1080-ratio2.png"))
+    browser.key("F11", True)
+    browser.key("F11", False)
+    wait_for(browser, "the end of fullscreen", "document.fullscreenElement === null", 5)
+    browser.page("Emulation.clearDeviceMetricsOverride")
+
+
+def check_palette_uploads(browser):
+    """The palette goes to the GPU when a fade moves it, not with every frame."""
+    frames, uploads = browser.evaluate("[Module.framesPresented, ZORScreen.paletteUploads]")
+    if not 0 < uploads < frames / 2:
+        raise Failure("%d palette uploads in %d frames" % (uploads, frames))
+
+
+NO_SIMD = "WebAssembly.validate = () => false;"
+NO_WEBGL = """(() => { const get = HTMLCanvasElement.prototype.getContext;
+    HTMLCanvasElement.prototype.getContext = function(kind, options) {
+        return /webgl/.test(kind) ? null : get.call(this, kind, options); }; })();"""
+
+
+def check_fallbacks(browser, url):
+    """Without WebAssembly SIMD the page loads the plain build and plays;
+    without WebGL it draws with Canvas 2D."""
+    browser.open(url, NO_SIMD)
+    loaded = browser.evaluate("performance.getEntriesByType('resource').map(e => e.name.split('/').pop())")
+    if browser.evaluate("window.zorBuild") != "plain" or "zor.wasm" not in loaded or "zor-simd.wasm" in loaded:
+        raise Failure("a browser without SIMD loaded %s" % loaded)
+    browser.key("P", True)
+    time.sleep(0.3)
+    browser.key("P", False)
+    wait_for(browser, "the plain build's game to start", "Module._zorPageGameMode() === %d" % MODE_PLAYING, 10)
+    start = tick(browser)
+    wait_for(browser, "the plain build's ticks", "Module._zorPageTickCount() >= %d" % (start + TICKS_PER_SECOND), 10)
+
+    browser.open(url, NO_WEBGL)
+    wait_for(browser, "the fade-in", "Module._zorPageTickCount() >= %d" % (3 * TICKS_PER_SECOND), 30)
+    if browser.evaluate("ZORScreen.gl === null && ZORScreen.context !== null") is not True:
+        raise Failure("the page without WebGL did not take Canvas 2D")
+    greys = browser.canvas_pixels()
+    if sum(1 for g in greys if g > 0) < len(greys) / 10:
+        raise Failure("the Canvas 2D picture is black")
+
+
+def bench(browser, url):
+    """The page benchmark of both builds at both sizes, as the page reports it."""
+    for build in ("", "&plain"):
+        for width, height in ((512, 384), (1024, 768)):
+            browser.page("Emulation.setDeviceMetricsOverride", width=width, height=height, deviceScaleFactor=1,
+                         mobile=False)
+            browser.open(url + "?bench" + build)
+            result = wait_for(browser, "the page benchmark", "window.zorBench", 60)
+            if (result["width"], result["height"]) != (width, height):
+                raise Failure("page benchmark ran at %dx%d" % (result["width"], result["height"]))
+            print("page bench: %s build, %dx%d: %.3f ms median, %.3f ms mean a frame over %d frames"
+                  % (result["build"], width, height, result["median"], result["mean"], result["frames"]))
+    browser.page("Emulation.clearDeviceMetricsOverride")
+
+
 def run(page_dir, out_dir):
     os.makedirs(out_dir, exist_ok=True)
     server = serve(page_dir)
@@ -187,9 +298,9 @@ def run(page_dir, out_dir):
         # A headless page never gets the window focus by itself.
         browser.page("Emulation.setFocusEmulationEnabled", enabled=True)
         url = "http://127.0.0.1:%d/zor.html" % server.server_address[1]
-        browser.page("Page.navigate", url=url)
-        wait_for(browser, "the game to run", "typeof Module !== 'undefined' && Module.calledRun === true && "
-                 "(Module.framesPresented || 0) > 10", 60)
+        browser.open(url)
+        if browser.evaluate("[window.zorBuild, ZORScreen.gl !== null]") != ["simd", True]:
+            raise Failure("the page did not load the SIMD build drawn with WebGL")
 
         # The first title picture is fully shown from 56 ticks after the start
         # until its fade-out; the fade-in from black takes 128 ticks.
@@ -270,20 +381,10 @@ def run(page_dir, out_dir):
         if resumed < hidden_tick + 2 * TICKS_PER_SECOND:
             raise Failure("the clock did not go on while hidden (tick %d before, %d after)" % (hidden_tick, resumed))
 
-        # The canvas follows the page, within 300 x 300 to 1024 x 768.
-        sizes = []
-        for width, height in ((640, 480), (1600, 1200), (200, 200)):
-            browser.page("Emulation.setDeviceMetricsOverride", width=width, height=height,
-                         deviceScaleFactor=1, mobile=False)
-            time.sleep(0.5)
-            sizes.append(browser.evaluate("[document.getElementById('zor-canvas').width, "
-                                          "document.getElementById('zor-canvas').height]"))
-        browser.page("Emulation.clearDeviceMetricsOverride")
-        for (width, height), (w, h) in zip(((640, 480), (1600, 1200), (200, 200)), sizes):
-            if not (300 <= w <= 1024 and 300 <= h <= 768):
-                raise Failure("canvas %dx%d outside the limits for a %dx%d page" % (w, h, width, height))
-        if sizes[0][0] != 640 or sizes[1] != [1024, 768] or sizes[2] != [300, 300]:
-            raise Failure("canvas sizes %s do not follow the page" % sizes)
+        check_scaling(browser, out_dir)
+        check_palette_uploads(browser)
+        check_fallbacks(browser, url)
+        bench(browser, url)
 
         errors = browser.console_errors()
         if errors:

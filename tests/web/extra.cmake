@@ -1,5 +1,6 @@
 # Where Emscripten is installed, the harness is also built for Node.js and
-# must print exactly what the native harness prints (tools/build-web.sh).
+# must print exactly what the native harness prints, plain and with SIMD
+# (tools/build-web.sh).
 find_program(ZOR_EMCC emcc)
 find_program(ZOR_NODE node)
 if(ZOR_EMCC AND ZOR_NODE AND TARGET zor-assetc)
@@ -12,5 +13,14 @@ if(ZOR_EMCC AND ZOR_NODE AND TARGET zor-assetc)
     VERBATIM)
   add_test(NAME web_harness_matches_native
            COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/stats_match.sh $<TARGET_FILE:zor-headless>
-                   ${ZOR_WEB_HARNESS_BUILD}/platform/web/zor-headless.js)
+                   ${ZOR_WEB_HARNESS_BUILD}/platform/web/zor-headless.js
+                   ${ZOR_WEB_HARNESS_BUILD}/platform/web/zor-headless-simd.js)
+  # The native hashes come with the benchmarks (bench/, configured after tests/).
+  find_package(benchmark QUIET)
+  if(ZOR_BENCH AND benchmark_FOUND)
+    add_test(NAME web_frame_hashes_match_native
+             COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/frame_hashes_match.sh $<TARGET_FILE:zor_bench_frame_hashes>
+                     ${ZOR_WEB_HARNESS_BUILD}/platform/web/zor-frame-hashes.js
+                     ${ZOR_WEB_HARNESS_BUILD}/platform/web/zor-frame-hashes-simd.js)
+  endif()
 endif()
