@@ -309,7 +309,7 @@ void takeStateDatagram(const uint8_t* bytes, int32_t length) {
     if (checkStatePacket(bytes, length, &received) != STATE_PACKET_OK) return;
     // Ticks are wrapping counters: newer means up to 2^31 - 1 ahead.
     if (static_cast<int32_t>(received.tick - peerLink.lastAcceptedTick) <= 0) return;
-    if (static_cast<int32_t>(received.tick - ticksAt(syncedTime())) > static_cast<int32_t>(MAX_PACKET_TICKS_AHEAD))
+    if (static_cast<int32_t>(received.tick - ticksNow()) > static_cast<int32_t>(MAX_PACKET_TICKS_AHEAD))
         return;
     applyStatePacket(received);
 }
@@ -350,7 +350,7 @@ void sendState() {
     // the packet's turn: the early packet takes the line time that follows
     // the turn it jumps, so the line is used at the budget's rate all the
     // same. One early packet at a time, until a packet goes out on its turn.
-    bool early = now < peerLink.nextSendTime;
+    bool early = static_cast<int32_t>(now - peerLink.nextSendTime) < 0;
     if (early && sentField.early) return;
     static StatePacket packet;
     buildStatePacket(&packet);

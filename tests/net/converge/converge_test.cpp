@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <ostream>
 
+#include "core/clock.h"
 #include "tests/net/converge/match.h"
 
 namespace {
@@ -70,5 +71,55 @@ TEST_P(Convergence, rockFieldsAgreeButForOnePacketInterval) {
 
 INSTANTIATE_TEST_SUITE_P(Matches, Convergence, ::testing::ValuesIn(SCENARIOS),
                          [](const ::testing::TestParamInfo<Scenario>& info) { return std::string(info.param.name); });
+
+}  // namespace
+
+namespace {
+
+// A match whose clocks pass 2^32 ms: the two platform counters (B's seven
+// seconds ahead of A's), the synchronised time, or all of them, cross the
+// wrap a few seconds in. The ticks run on and the fields agree as before.
+struct WrapCase {
+    const char* name;
+    uint32_t counterStartMs;  // A's platform counter at start
+    uint32_t syncedStartMs;   // the synchronised time at start
+};
+
+const WrapCase WRAP_CASES[] = {
+    {"Counters", 0xFFFFFFFFu - 3000, 0},
+    {"SyncedTime", 0, 0xFFFFFFFFu - 6000},
+    {"CountersAndSyncedTime", 0xFFFFFFFFu - 9000, 0xFFFFFFFFu - 5000},
+};
+
+void PrintTo(const WrapCase& c, std::ostream* os) { *os << c.name; }
+
+class ClockWrap : public ::testing::TestWithParam<WrapCase> {};
+
+TEST_P(ClockWrap, ticksRunOnAndFieldsAgreeAcrossTheWrap) {
+    const WrapCase& c = GetParam();
+    MatchPlan plan{};
+    plan.a = {PILOT_RIGHT_TURNS, 8, 4};
+    plan.b = {PILOT_TITLE, 23, 11};
+    plan.channel = LOSSLESS;
+    plan.bitsPerSecond = 28800;
+    plan.leaderSkewMs = 3;
+    plan.endTick = 2400;
+    plan.fromTick = 200;
+    plan.seed = 7;
+    plan.counterStartMs[0] = c.counterStartMs;
+    plan.counterStartMs[1] = c.counterStartMs + 7000;
+    // Whole ticks, so that both copies begin at the same tick.
+    plan.startTick = static_cast<uint32_t>(uint64_t{c.syncedStartMs} * TICKS_PER_SECOND / 1000u);
+    MatchFigures f = playMatch(plan);
+    std::printf("%s: %s\n", c.name, f.describe().c_str());
+    ASSERT_EQ(f.failure, "");
+    EXPECT_GE(f.commonTicks, (plan.endTick - plan.fromTick) / 2);
+    EXPECT_LE(f.longestApart, 16u);
+    EXPECT_GE(f.agreeingShare(), 0.9);
+    EXPECT_GT(f.copies[0].playingFrames, 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Matches, ClockWrap, ::testing::ValuesIn(WRAP_CASES),
+                         [](const ::testing::TestParamInfo<WrapCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

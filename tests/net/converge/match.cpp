@@ -136,6 +136,7 @@ void startCopy(const MatchPlan& plan, int32_t copy) {
     headlessSetClientSize(64, 48);
     headlessSetWaveDevicePresent(false);
     decodeTextures();
+    headlessAdvanceClock(plan.counterStartMs[copy]);
     resetClock();
     peerLink.minimumRoundTrip = UNMEASURED_ROUND_TRIP;
     peerLink.sendBudget = sendBudgetFor(plan.bitsPerSecond);
@@ -144,6 +145,11 @@ void startCopy(const MatchPlan& plan, int32_t copy) {
     openPeerLink("127.0.0.1", ownPort, "127.0.0.1", otherPort);
     uint32_t startMs = static_cast<uint32_t>(uint64_t{plan.startTick} * 1000u / TICKS_PER_SECOND);
     clockOffset = startMs + (isClockLeader() ? plan.leaderSkewMs : 0);
+    if (plan.startTick != 0) {
+        // Joined at that tick, as if the clock had always run.
+        updateTickTarget();
+        tickCount = ticksDue;
+    }
     decodeSamples();
     openAudio();
     createMainWindow();
@@ -170,7 +176,7 @@ void startCopy(const MatchPlan& plan, int32_t copy) {
         }
         holdPilotKeys(pilot, tickCount, world.gameMode == MODE_PLAYING);
         FrameReport report{};
-        report.clockMs = platformTickCount();
+        report.clockMs = platformTickCount() - plan.counterStartMs[copy];  // from 0 for the test's timing
         uint32_t before = tickCount;
         uint64_t started = realMicros();
         runFrame();
@@ -394,9 +400,15 @@ MatchFigures playMatch(const MatchPlan& plan) {
         figures.failure = "cannot start the copies";
     } else {
         uint32_t end = plan.startTick + plan.endTick;
-        while (copies[0].tick < end || copies[1].tick < end) {
+        // Ticks that stop for a minute of clock time are a failure, not a hang.
+        uint64_t lastClockMs = uint64_t{plan.endTick} * 1000u / TICKS_PER_SECOND + 60000u;
+        while (copies[0].tick - end >= 0x80000000u || copies[1].tick - end >= 0x80000000u) {
             int32_t x = copies[0].clockMs <= copies[1].clockMs ? 0 : 1;
-            if (copies[x].tick >= end) x = 1 - x;
+            if (copies[x].tick - end < 0x80000000u) x = 1 - x;
+            if (copies[x].clockMs > lastClockMs) {
+                figures.failure = x == 0 ? "copy A's ticks stalled" : "copy B's ticks stalled";
+                break;
+            }
             if (!runFrameOf(plan, copies, x, figures)) {
                 figures.failure = x == 0 ? "copy A stopped answering" : "copy B stopped answering";
                 break;

@@ -49,6 +49,7 @@ struct MatchPlan {
     uint32_t fromTick;         // the rock fields are compared from here on
     uint32_t seed;             // jitter, loss and the rest
     uint32_t startTick;        // both clocks begin this many ticks in (a clock claimed far ahead)
+    uint32_t counterStartMs[2];  // A's and B's platform millisecond counters at start
     Injector injector;
 };
 
