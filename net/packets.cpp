@@ -53,6 +53,15 @@ uint32_t ticksToReplay(uint32_t from) {
 // are: negative when that moment still lies ahead of us.
 int64_t ticksSince(uint32_t from) { return static_cast<int32_t>(tickCount - from); }
 
+// A level the peer has begun after ours (level starts are ticks, wrapping
+// counters) and no further ahead of our clock than a packet's tick may be.
+// A forged start far ahead, or one just below 2^32, would otherwise be taken
+// and hold both copies on it: every later real level would be older.
+bool isAdoptableLevel(uint32_t levelStart) {
+    return tickAfter(levelStart, world.levelStartTick) &&
+           static_cast<int32_t>(levelStart - ticksNow()) <= static_cast<int32_t>(MAX_PACKET_TICKS_AHEAD);
+}
+
 float dequantise(int16_t value, float step) { return static_cast<float>(value) * step; }
 
 StatePacket received;  // the datagram being applied; no allocation per frame
@@ -260,7 +269,7 @@ void applyStatePacket(const StatePacket& packet) {
     }
 
     bool newLevel = false;
-    if (packet.levelStart > world.levelStartTick) {
+    if (isAdoptableLevel(packet.levelStart)) {
         world.rockGroupCount = packet.groupCount;
         world.levelStartTick = packet.levelStart;
         startLevel(packet.groupCount, packet.levelStart);
@@ -270,11 +279,12 @@ void applyStatePacket(const StatePacket& packet) {
         newLevel = true;
     }
 
-    // Smaller size wins. Only slots the packet describes are walked. Equal
+    // Smaller size wins, on the level both copies are in (a newer level not
+    // taken leaves the field alone). Only slots the packet describes are walked. Equal
     // sizes at different places come from both copies breaking the same rock
     // before hearing of the other's break: the clock follower then takes the
     // leader's pieces, so that the two fields come together.
-    if (packet.levelStart >= world.levelStartTick) {
+    if (packet.levelStart == world.levelStartTick) {
         int32_t slots = 4 * static_cast<int32_t>(world.rockGroupCount < packet.groupCount ? world.rockGroupCount
                                                                                           : packet.groupCount);
         int64_t moves = ticksSince(packet.tick);
