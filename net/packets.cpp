@@ -2,6 +2,7 @@
 #include "net/packets.h"
 
 #include "net/handshake.h"
+#include "net/pacing.h"
 #include "net/peer.h"
 #include "core/clock.h"
 #include "sim/collide.h"
@@ -235,6 +236,7 @@ bool decodeStatePacket(const uint8_t* bytes, int32_t length, StatePacket* out) {
 }
 
 void applyStatePacket(const StatePacket& packet) {
+    noteReceivedPacket(packet);
     // The remote ship explodes where it stood locally, before its new state is written.
     if ((packet.livesAndMode & 0x7F) != (world.lives[1] & 0x7F)) explodeShip(1);
     world.score[1] = packet.shownScore;
@@ -329,6 +331,7 @@ namespace {
 // What the last packet sent told of the rock field, and whether it went out
 // ahead of its time.
 struct SentField {
+    uint32_t tick;
     uint32_t levelStart;
     uint8_t groupCount;
     uint8_t rockCodes[MAX_ROCKS];
@@ -345,6 +348,7 @@ bool rockFieldChangedSinceSent(const StatePacket& packet) {
 }
 
 void rememberSentField(const StatePacket& packet, bool early) {
+    sentField.tick = packet.tick;
     sentField.levelStart = packet.levelStart;
     sentField.groupCount = packet.groupCount;
     for (int32_t i = 0; i < MAX_ROCKS; ++i) sentField.rockCodes[i] = packet.rockCodes[i];
@@ -365,14 +369,20 @@ void sendState() {
     static StatePacket packet;
     buildStatePacket(&packet);
     if (early && !rockFieldChangedSinceSent(packet)) return;
+    // The peer takes a packet only with a tick after the last one's: an
+    // early one in the same tick (a break merged from the peer right after
+    // our packet went out, with no tick run since) would be dropped unread,
+    // so it waits for the next tick.
+    if (early && packet.tick == sentField.tick && peerLink.packetsSent != 0) return;
     rememberSentField(packet, early);
     int32_t length = encodeStatePacket(packet, datagramBuffer, RECEIVE_BUFFER_BYTES);
     peerLink.packetsSent += 1;
     peerLink.bytesSent += static_cast<uint32_t>(length);
     // The packet holds the line for its bytes plus the headers' at the budget's
-    // rate. The remainder of the division is carried to the next packet, so
+    // rate (or the lower one the line carries, see net/pacing.h). The remainder of the division is carried to the next packet, so
     // that truncating each delay cannot add up to more than the budget.
-    int32_t budget = peerLink.sendBudget > 0 ? peerLink.sendBudget : 1;
+    noteSentPacket(packet);
+    int32_t budget = pacedBudget(peerLink.sendBudget > 0 ? peerLink.sendBudget : 1);
     int32_t remainder = peerLink.sendRemainder >= 0 && peerLink.sendRemainder < budget ? peerLink.sendRemainder : 0;
     int32_t cost = (length + PACKET_OVERHEAD_BYTES) * 1000 + remainder;
     peerLink.nextSendTime = (early ? peerLink.nextSendTime : now) + static_cast<uint32_t>(cost / budget);

@@ -211,7 +211,8 @@ TEST_F(SendPacing, aBreakGoesOutAtOnceAndTheLineTimeItTookIsRepaidAfterTheTurnIt
     sendState();  // nothing new: the packet waits for its turn
     EXPECT_EQ(peerLink.packetsSent, 1u);
 
-    world.rocks[0].size = 2;  // our shot broke rock 0
+    tickCount += 1;  // in a tick that ran since, our shot broke rock 0
+    world.rocks[0].size = 2;
     world.rocks[1].size = 2;
     sendState();
     EXPECT_EQ(peerLink.packetsSent, 2u);
@@ -225,6 +226,24 @@ TEST_F(SendPacing, aBreakGoesOutAtOnceAndTheLineTimeItTookIsRepaidAfterTheTurnIt
     headlessAdvanceClock(peerLink.nextSendTime - localTime());
     sendState();
     EXPECT_EQ(peerLink.packetsSent, 3u);
+}
+
+TEST_F(SendPacing, anEarlyPacketWaitsForATickAfterTheLastOnesTick) {
+    world.rockGroupCount = 4;
+    for (int32_t i = 0; i < 16; ++i) world.rocks[i].size = 4;
+    peerLink.sendBudget = 2592;
+    peerLink.nextSendTime = localTime();
+    tickCount = 700;
+    sendState();
+    ASSERT_EQ(peerLink.packetsSent, 1u);
+    world.rocks[0].size = 2;  // a break merged from the peer's packet, in the same tick
+    world.rocks[1].size = 2;
+    headlessAdvanceClock(4);
+    sendState();
+    EXPECT_EQ(peerLink.packetsSent, 1u) << "the peer would drop a second packet of tick 700";
+    tickCount = 701;
+    sendState();
+    EXPECT_EQ(peerLink.packetsSent, 2u);
 }
 
 // localTime ms below 2^32 from now on.

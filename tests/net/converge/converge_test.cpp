@@ -67,7 +67,65 @@ TEST_P(Convergence, rockFieldsAgreeButForOnePacketInterval) {
     EXPECT_EQ(f.copies[1].playingFrames > 0, s.b != PILOT_TITLE);
     EXPECT_LE(f.longestApart, s.longestApart);
     EXPECT_GE(f.agreeingShare(), s.agreeing);
+    // The peer drops a packet whose tick is not after the last one's.
+    EXPECT_EQ(f.copies[0].sameTickPackets, 0u);
+    EXPECT_EQ(f.copies[1].sameTickPackets, 0u);
 }
+
+// Thin and lossy lines: 9600 bits per second with 5 % of the datagrams lost,
+// 5 % duplicated and 0 to 30 ms of jitter; or copy A's uplink carrying 1200
+// bytes per second, with four seconds of queue, under the budget of 28800.
+constexpr ChannelPlan THIN_LOSSY = {0, 30, 5, 5, 0, 0};
+constexpr uint32_t SLOW_UPLINK = 1200;
+constexpr uint32_t SLOW_UPLINK_QUEUE = 4800;
+
+struct ThinLine {
+    const char* name;
+    Pilot a, b;
+    int32_t bitsPerSecond;
+    ChannelPlan channel;
+    uint32_t uplinkA;       // bytes per second, 0 for none
+    uint32_t longestApart;  // ticks at most
+};
+
+const ThinLine THIN_LINES[] = {
+    {"BothOnTheTitle9600Lossy", PILOT_TITLE, PILOT_TITLE, 9600, THIN_LOSSY, 0, 48},
+    {"OnePlaying9600Lossy", PILOT_RIGHT_TURNS, PILOT_TITLE, 9600, THIN_LOSSY, 0, 48},
+    {"BothPlaying9600Lossy", PILOT_RIGHT_TURNS, PILOT_LEFT_TURNS, 9600, THIN_LOSSY, 0, 48},
+    // On the title A's packets are 250 bytes and more, a fifth of a second
+    // each on this line: the fields come apart for a little longer.
+    {"BothOnTheTitleSlowUplink", PILOT_TITLE, PILOT_TITLE, 28800, LOSSLESS, SLOW_UPLINK, 64},
+    {"BothPlayingSlowUplink", PILOT_RIGHT_TURNS, PILOT_LEFT_TURNS, 28800, LOSSLESS, SLOW_UPLINK, 48},
+};
+
+void PrintTo(const ThinLine& s, std::ostream* os) { *os << s.name; }
+
+class ThinLines : public ::testing::TestWithParam<ThinLine> {};
+
+TEST_P(ThinLines, fieldsComeTogetherAndNothingIsLostAtTheUplink) {
+    const ThinLine& s = GetParam();
+    MatchPlan plan{};
+    plan.a = {s.a, 8, 4};
+    plan.b = {s.b, 23, 11};
+    plan.channel = s.channel;
+    plan.bitsPerSecond = s.bitsPerSecond;
+    plan.uplinkBytesPerSecond[0] = s.uplinkA;
+    plan.uplinkQueueBytes = SLOW_UPLINK_QUEUE;
+    plan.leaderSkewMs = 3;
+    plan.endTick = END_TICK;
+    plan.fromTick = FROM_TICK;
+    plan.seed = 12;
+    MatchFigures f = playMatch(plan);
+    std::printf("%s: %s\n", s.name, f.describe().c_str());
+    ASSERT_EQ(f.failure, "");
+    ASSERT_GE(f.commonTicks, (END_TICK - FROM_TICK) / 2);
+    EXPECT_LE(f.longestApart, s.longestApart);
+    // Paced to what the line carries, A never fills its uplink's queue.
+    EXPECT_EQ(f.copies[0].droppedAtQueue, 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Matches, ThinLines, ::testing::ValuesIn(THIN_LINES),
+                         [](const ::testing::TestParamInfo<ThinLine>& info) { return std::string(info.param.name); });
 
 INSTANTIATE_TEST_SUITE_P(Matches, Convergence, ::testing::ValuesIn(SCENARIOS),
                          [](const ::testing::TestParamInfo<Scenario>& info) { return std::string(info.param.name); });
