@@ -67,6 +67,14 @@ float dequantise(int16_t value, float step) { return static_cast<float>(value) *
 
 StatePacket received;  // the datagram being applied; no allocation per frame
 
+// When the peer was last heard from: a state packet taken, or before any,
+// the first datagram counted.
+struct LastHeard {
+    bool counted;
+    uint32_t at;  // localTime
+};
+LastHeard lastHeard;
+
 }  // namespace
 
 int16_t quantise(float value, float scale) {
@@ -316,6 +324,7 @@ void applyStatePacket(const StatePacket& packet) {
 }
 
 void takeStateDatagram(const uint8_t* bytes, int32_t length) {
+    if (!lastHeard.counted) lastHeard = LastHeard{true, localTime()};
     peerLink.packetsReceived += 1;
     peerLink.bytesReceived += static_cast<uint32_t>(length);
     if (checkStatePacket(bytes, length, &received) != STATE_PACKET_OK) return;
@@ -324,7 +333,10 @@ void takeStateDatagram(const uint8_t* bytes, int32_t length) {
     if (static_cast<int32_t>(received.tick - ticksNow()) > static_cast<int32_t>(MAX_PACKET_TICKS_AHEAD))
         return;
     applyStatePacket(received);
+    lastHeard.at = localTime();
 }
+
+uint32_t msSinceStateTaken() { return lastHeard.counted ? localTime() - lastHeard.at : 0; }
 
 namespace {
 
