@@ -20,7 +20,17 @@ void resetClock();
 uint32_t localTime();
 // localTime + clockOffset: the time both copies of a network game agree on.
 uint32_t syncedTime();
-// The ticks due at synchronised time ms (64 per second, the product in 64 bits).
-Tick ticksAt(uint32_t ms);
+// syncedTime carried on past 2^32 ms instead of wrapping: each reading adds
+// the (wrapping, signed) step from the one before; resetClock starts it over
+// at the 32-bit value. Both copies of a match start near the same time, so
+// they carry their wraps alike.
+uint64_t syncedTimeWide();
+// The ticks due at synchronised time ms (64 per second, the product in 64
+// bits, the tick number wrapping in 32).
+Tick ticksAt(uint64_t ms);
+// The ticks due now: ticksAt(syncedTimeWide()).
+Tick ticksNow();
+// Whether tick a comes after tick b, as wrapping counters (up to 2^31 - 1 ahead).
+inline bool tickAfter(Tick a, Tick b) { return static_cast<int32_t>(a - b) > 0; }
 // Once per frame, after drawing: recomputes ticksDue, ticksBehind, frameRateEstimate.
 void updateTickTarget();

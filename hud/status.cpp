@@ -2,6 +2,7 @@
 #include "hud/status.h"
 
 #include "content/objects.h"
+#include "net/packets.h"
 #include "net/peer.h"
 #include "platform/keys.h"
 #include "core/clock.h"
@@ -79,6 +80,8 @@ void updateStatusLine() {
         at = appendField(at, 7, peerLink.packetsReceived);
         at = appendField(at, 7, perSecond(peerLink.packetsReceived, ms));
         at = appendField(at, 7, peerLink.bytesReceived);
+        // Seconds since a state packet of the peer was last taken.
+        at = appendField(at, 4, msSinceStateTaken() / 1000u);
         *at = 0;
         statusText = diagnosticsLine;
     } else if (keyHeld(KEY_CODE_F3)) {
@@ -88,7 +91,10 @@ void updateStatusLine() {
         *at = 0;
         statusText = diagnosticsLine;
     } else if (peerLink.active) {
-        statusText = peerLink.packetsReceived != 0 ? STATUS_RECEIVING : STATUS_WAITING;
+        // Receiving while the peer's state packets are taken; waiting again
+        // once none has been for a while (a dead or broken link).
+        bool heard = peerLink.packetsReceived != 0 && msSinceStateTaken() <= LINK_QUIET_MS;
+        statusText = heard ? STATUS_RECEIVING : STATUS_WAITING;
     } else {
         statusText = STATUS_SINGLE;
     }

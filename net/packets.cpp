@@ -2,6 +2,7 @@
 #include "net/packets.h"
 
 #include "net/handshake.h"
+#include "net/pacing.h"
 #include "net/peer.h"
 #include "core/clock.h"
 #include "sim/collide.h"
@@ -53,9 +54,26 @@ uint32_t ticksToReplay(uint32_t from) {
 // are: negative when that moment still lies ahead of us.
 int64_t ticksSince(uint32_t from) { return static_cast<int32_t>(tickCount - from); }
 
+// A level the peer has begun after ours (level starts are ticks, wrapping
+// counters) and no further ahead of our clock than a packet's tick may be.
+// A forged start far ahead, or one just below 2^32, would otherwise be taken
+// and hold both copies on it: every later real level would be older.
+bool isAdoptableLevel(uint32_t levelStart) {
+    return tickAfter(levelStart, world.levelStartTick) &&
+           static_cast<int32_t>(levelStart - ticksNow()) <= static_cast<int32_t>(MAX_PACKET_TICKS_AHEAD);
+}
+
 float dequantise(int16_t value, float step) { return static_cast<float>(value) * step; }
 
 StatePacket received;  // the datagram being applied; no allocation per frame
+
+// When the peer was last heard from: a state packet taken, or before any,
+// the first datagram counted.
+struct LastHeard {
+    bool counted;
+    uint32_t at;  // localTime
+};
+LastHeard lastHeard;
 
 }  // namespace
 
@@ -226,6 +244,7 @@ bool decodeStatePacket(const uint8_t* bytes, int32_t length, StatePacket* out) {
 }
 
 void applyStatePacket(const StatePacket& packet) {
+    noteReceivedPacket(packet);
     // The remote ship explodes where it stood locally, before its new state is written.
     if ((packet.livesAndMode & 0x7F) != (world.lives[1] & 0x7F)) explodeShip(1);
     world.score[1] = packet.shownScore;
@@ -260,7 +279,7 @@ void applyStatePacket(const StatePacket& packet) {
     }
 
     bool newLevel = false;
-    if (packet.levelStart > world.levelStartTick) {
+    if (isAdoptableLevel(packet.levelStart)) {
         world.rockGroupCount = packet.groupCount;
         world.levelStartTick = packet.levelStart;
         startLevel(packet.groupCount, packet.levelStart);
@@ -270,11 +289,12 @@ void applyStatePacket(const StatePacket& packet) {
         newLevel = true;
     }
 
-    // Smaller size wins. Only slots the packet describes are walked. Equal
+    // Smaller size wins, on the level both copies are in (a newer level not
+    // taken leaves the field alone). Only slots the packet describes are walked. Equal
     // sizes at different places come from both copies breaking the same rock
     // before hearing of the other's break: the clock follower then takes the
     // leader's pieces, so that the two fields come together.
-    if (packet.levelStart >= world.levelStartTick) {
+    if (packet.levelStart == world.levelStartTick) {
         int32_t slots = 4 * static_cast<int32_t>(world.rockGroupCount < packet.groupCount ? world.rockGroupCount
                                                                                           : packet.groupCount);
         int64_t moves = ticksSince(packet.tick);
@@ -306,21 +326,26 @@ void applyStatePacket(const StatePacket& packet) {
 void takeStateDatagram(const uint8_t* bytes, int32_t length) {
     // Late pings, answers and hellos of the handshake are no state packets.
     if (isHandshakeDatagram(bytes, length)) return;
+    if (!lastHeard.counted) lastHeard = LastHeard{true, localTime()};
     peerLink.packetsReceived += 1;
     peerLink.bytesReceived += static_cast<uint32_t>(length);
     if (checkStatePacket(bytes, length, &received) != STATE_PACKET_OK) return;
     // Ticks are wrapping counters: newer means up to 2^31 - 1 ahead.
     if (static_cast<int32_t>(received.tick - peerLink.lastAcceptedTick) <= 0) return;
-    if (static_cast<int32_t>(received.tick - ticksAt(syncedTime())) > static_cast<int32_t>(MAX_PACKET_TICKS_AHEAD))
+    if (static_cast<int32_t>(received.tick - ticksNow()) > static_cast<int32_t>(MAX_PACKET_TICKS_AHEAD))
         return;
     applyStatePacket(received);
+    lastHeard.at = localTime();
 }
+
+uint32_t msSinceStateTaken() { return lastHeard.counted ? localTime() - lastHeard.at : 0; }
 
 namespace {
 
 // What the last packet sent told of the rock field, and whether it went out
 // ahead of its time.
 struct SentField {
+    uint32_t tick;
     uint32_t levelStart;
     uint8_t groupCount;
     uint8_t rockCodes[MAX_ROCKS];
@@ -337,6 +362,7 @@ bool rockFieldChangedSinceSent(const StatePacket& packet) {
 }
 
 void rememberSentField(const StatePacket& packet, bool early) {
+    sentField.tick = packet.tick;
     sentField.levelStart = packet.levelStart;
     sentField.groupCount = packet.groupCount;
     for (int32_t i = 0; i < MAX_ROCKS; ++i) sentField.rockCodes[i] = packet.rockCodes[i];
@@ -352,19 +378,25 @@ void sendState() {
     // the packet's turn: the early packet takes the line time that follows
     // the turn it jumps, so the line is used at the budget's rate all the
     // same. One early packet at a time, until a packet goes out on its turn.
-    bool early = now < peerLink.nextSendTime;
+    bool early = static_cast<int32_t>(now - peerLink.nextSendTime) < 0;
     if (early && sentField.early) return;
     static StatePacket packet;
     buildStatePacket(&packet);
     if (early && !rockFieldChangedSinceSent(packet)) return;
+    // The peer takes a packet only with a tick after the last one's: an
+    // early one in the same tick (a break merged from the peer right after
+    // our packet went out, with no tick run since) would be dropped unread,
+    // so it waits for the next tick.
+    if (early && packet.tick == sentField.tick && peerLink.packetsSent != 0) return;
     rememberSentField(packet, early);
     int32_t length = encodeStatePacket(packet, datagramBuffer, RECEIVE_BUFFER_BYTES);
     peerLink.packetsSent += 1;
     peerLink.bytesSent += static_cast<uint32_t>(length);
     // The packet holds the line for its bytes plus the headers' at the budget's
-    // rate. The remainder of the division is carried to the next packet, so
+    // rate (or the lower one the line carries, see net/pacing.h). The remainder of the division is carried to the next packet, so
     // that truncating each delay cannot add up to more than the budget.
-    int32_t budget = peerLink.sendBudget > 0 ? peerLink.sendBudget : 1;
+    noteSentPacket(packet);
+    int32_t budget = pacedBudget(peerLink.sendBudget > 0 ? peerLink.sendBudget : 1);
     int32_t remainder = peerLink.sendRemainder >= 0 && peerLink.sendRemainder < budget ? peerLink.sendRemainder : 0;
     int32_t cost = (length + PACKET_OVERHEAD_BYTES) * 1000 + remainder;
     peerLink.nextSendTime = (early ? peerLink.nextSendTime : now) + static_cast<uint32_t>(cost / budget);

@@ -75,6 +75,14 @@ enum StatePacketCheck : int32_t {
 void sendState();
 void receiveStates();
 
+// After this long without a state packet of the peer taken, the status line
+// tells that the link is waiting again.
+constexpr uint32_t LINK_QUIET_MS = 3000;
+// Milliseconds since a state packet of the peer was last taken, or since the
+// first datagram of the peer was counted while none has been taken yet; 0
+// before any datagram.
+uint32_t msSinceStateTaken();
+
 int16_t quantise(float value, float scale);
 uint8_t rockCode(int32_t size);
 int32_t rockCodeSize(uint8_t code);

@@ -13,7 +13,8 @@ void checkLink(bool watching) {
         return;
     }
     if (keyHeld(KEY_CODE_ESCAPE)) endNetworkSetUp(TEXT_CONNECTION_ABORTED, EXIT_CONNECTION_ABORTED);
-    if (localTime() > peerLink.linkDeadline) {
+    // A wrapping comparison: localTime passes 2^32 ms after 49.7 days.
+    if (static_cast<int32_t>(localTime() - peerLink.linkDeadline) > 0) {
         if (showMessageBox(TEXT_NO_CONNECTION, NET_CAPTION, MESSAGE_BOX_RETRY_CANCEL) != MESSAGE_ANSWER_RETRY) {
             endNetworkSetUp(TEXT_CONNECTION_ABORTED, EXIT_CONNECTION_ABORTED);
         }

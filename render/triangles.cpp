@@ -219,6 +219,8 @@ inline void walkRowsNarrow(TriangleRows& r, int32_t yStart, int32_t yEnd, int32_
         right += rightStep * (top - yStart);
         yStart = top;
     }
+    // No row in the frame: the row pointers below would point outside it.
+    if (yStart >= yEnd) return;
     const int32_t width = r.width, maskWords = r.maskWords, pitch = r.pitch;
     uint8_t* pixels = frameBuffer.pixels + static_cast<int64_t>(yStart) * pitch;
     uint32_t* mask = coverageMask + yStart * maskWords;

@@ -10,7 +10,8 @@ void runCatchUp() {
         tickCount = ticksDue;  // skipped, not simulated
         return;
     }
-    for (uint32_t run = 0; tickCount < ticksDue && run < MAX_TICKS_PER_FRAME; ++run) {
+    // Compared as wrapping counters: the tick number runs on through 2^32.
+    for (uint32_t run = 0; tickAfter(ticksDue, tickCount) && run < MAX_TICKS_PER_FRAME; ++run) {
         stepWorld();
         tickCount = tickCount + 1;
     }

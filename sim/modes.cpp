@@ -54,7 +54,7 @@ void stepGameMode() {
         modeTimer = ticksDue + WHITE_HOLD_TICKS;
     }
     if (mode == MODE_WHITE_HOLD) {
-        if (modeTimer >= ticksDue) {
+        if (!tickAfter(ticksDue, modeTimer)) {
             requestCurrentTitle();
             return;
         }

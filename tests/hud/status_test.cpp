@@ -5,6 +5,7 @@
 
 #include "content/objects.h"
 #include "hud_support.h"
+#include "net/packets.h"
 #include "net/peer.h"
 #include "platform/headless/headless.h"
 #include "platform/keys.h"
@@ -103,7 +104,7 @@ TEST_F(StatusLine, TrafficLineCountsPacketsAndBytes) {
     peerLink.bytesReceived = 31;
     hold({KEY_CODE_F2, KEY_CODE_F3});
     updateStatusLine();
-    ASSERT_EQ(textLength(statusText), 48);
+    ASSERT_EQ(textLength(statusText), 53);
     EXPECT_EQ(fieldValue(0, 7), 2345678u);
     EXPECT_EQ(fieldValue(16, 7), 999u);
     EXPECT_EQ(fieldValue(24, 7), 0u);
@@ -204,6 +205,39 @@ TEST_F(StatusLine, CreditStreamRestartsAtEachReset) {
     for (uint8_t& b : second) b = nextCreditByte(false);
     EXPECT_EQ(std::memcmp(first, second, 3), 0);
     EXPECT_FALSE(first[0] == first[1] && first[1] == first[2]);
+}
+
+// A link that goes quiet: datagrams were counted, but no state packet of the
+// peer has been taken for a while. The line waits again, and F2 tells for
+// how many seconds, until a packet is taken.
+TEST_F(StatusLine, NetworkLineWaitsAgainWhenNoStatePacketIsTakenForAWhile) {
+    peerLink.active = true;
+    peerLink.lastAcceptedTick = 0;
+    const uint8_t garbage[30] = {};
+    takeStateDatagram(garbage, sizeof garbage);  // counted, not taken
+    struct Step { uint32_t advanceMs; bool takePacket; const SegmentGlyph* text; uint32_t quietSeconds; } steps[] = {
+        {0, false, STATUS_RECEIVING, 0},
+        {LINK_QUIET_MS, false, STATUS_RECEIVING, 3},
+        {1, false, STATUS_WAITING, 3},
+        {4000, false, STATUS_WAITING, 7},
+        {0, true, STATUS_RECEIVING, 0},
+    };
+    for (const Step& step : steps) {
+        headlessAdvanceClock(step.advanceMs);
+        if (step.takePacket) {
+            StatePacket p{};
+            p.tick = ticksNow() + 1;
+            uint8_t bytes[MAX_STATE_PACKET_BYTES];
+            takeStateDatagram(bytes, encodeStatePacket(p, bytes, sizeof bytes));
+        }
+        headlessReleaseAllKeys();
+        updateStatusLine();
+        EXPECT_EQ(statusText, step.text) << step.advanceMs;
+        hold({KEY_CODE_F2});
+        updateStatusLine();
+        ASSERT_EQ(textLength(statusText), 53);
+        EXPECT_EQ(fieldValue(48, 4), step.quietSeconds) << step.advanceMs;
+    }
 }
 
 }  // namespace

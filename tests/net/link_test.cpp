@@ -1,12 +1,15 @@
 // Command-line reading, send budget, leader choice, clock samples and send pacing.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
 #include "net/handshake.h"
 #include "net/packets.h"
 #include "net/peer.h"
+#include "net/watchdog.h"
+#include "platform/clock.h"
 #include "platform/headless/headless.h"
 #include "platform/sockets.h"
 #include "shell/clock.h"
@@ -220,7 +223,8 @@ TEST_F(SendPacing, aBreakGoesOutAtOnceAndTheLineTimeItTookIsRepaidAfterTheTurnIt
     sendState();  // nothing new: the packet waits for its turn
     EXPECT_EQ(peerLink.packetsSent, 1u);
 
-    world.rocks[0].size = 2;  // our shot broke rock 0
+    tickCount += 1;  // in a tick that ran since, our shot broke rock 0
+    world.rocks[0].size = 2;
     world.rocks[1].size = 2;
     sendState();
     EXPECT_EQ(peerLink.packetsSent, 2u);
@@ -234,6 +238,65 @@ TEST_F(SendPacing, aBreakGoesOutAtOnceAndTheLineTimeItTookIsRepaidAfterTheTurnIt
     headlessAdvanceClock(peerLink.nextSendTime - localTime());
     sendState();
     EXPECT_EQ(peerLink.packetsSent, 3u);
+}
+
+TEST_F(SendPacing, anEarlyPacketWaitsForATickAfterTheLastOnesTick) {
+    world.rockGroupCount = 4;
+    for (int32_t i = 0; i < 16; ++i) world.rocks[i].size = 4;
+    peerLink.sendBudget = 2592;
+    peerLink.nextSendTime = localTime();
+    tickCount = 700;
+    sendState();
+    ASSERT_EQ(peerLink.packetsSent, 1u);
+    world.rocks[0].size = 2;  // a break merged from the peer's packet, in the same tick
+    world.rocks[1].size = 2;
+    headlessAdvanceClock(4);
+    sendState();
+    EXPECT_EQ(peerLink.packetsSent, 1u) << "the peer would drop a second packet of tick 700";
+    tickCount = 701;
+    sendState();
+    EXPECT_EQ(peerLink.packetsSent, 2u);
+}
+
+// localTime ms below 2^32 from now on.
+void setLocalTimeBelowWrap(uint32_t ms) { clockOrigin = platformTickCount() - (0u - ms); }
+
+TEST_F(SendPacing, theTurnHoldsAcrossTheClocksWrap) {
+    uint32_t savedOrigin = clockOrigin;
+    world.rockGroupCount = 4;
+    for (int32_t i = 0; i < 16; ++i) world.rocks[i].size = 4;
+    world.bullets[3].life = 9;
+    peerLink.sendBudget = 2592;
+    setLocalTimeBelowWrap(10);
+    peerLink.nextSendTime = localTime();
+    sendState();
+    EXPECT_EQ(peerLink.nextSendTime, 16u);  // 26 ms on, past the wrap
+    headlessAdvanceClock(5);
+    sendState();
+    EXPECT_EQ(peerLink.packetsSent, 1u);
+    headlessAdvanceClock(21);
+    sendState();
+    EXPECT_EQ(peerLink.packetsSent, 2u);
+    clockOrigin = savedOrigin;
+}
+
+TEST(Watchdog, theThirtySecondsHoldAcrossTheClocksWrap) {
+    // Cancel ends the process: whether the question came shows in the exit code.
+    uint32_t savedOrigin = clockOrigin;
+    uint32_t savedDeadline = peerLink.linkDeadline;
+    headlessSetAnswer(MESSAGE_ANSWER_CANCEL);
+    setLocalTimeBelowWrap(1000);
+    peerLink.linkDeadline = localTime() + LINK_DEADLINE_MS;
+    for (uint32_t step : {0u, LINK_DEADLINE_MS}) {  // at once, and on the last millisecond
+        headlessAdvanceClock(step);
+        EXPECT_EXIT((checkLink(true), std::exit(0)), ::testing::ExitedWithCode(0), "")
+            << "asked before the thirty seconds were up";
+    }
+    headlessAdvanceClock(1);
+    EXPECT_EXIT(checkLink(true), ::testing::ExitedWithCode(EXIT_CONNECTION_ABORTED), "No Connection For 30 Seconds");
+    headlessSetAnswer(MESSAGE_ANSWER_OK);
+    peerLink.linkDeadline = savedDeadline;
+    clockOrigin = savedOrigin;
 }
 
 TEST_F(SendPacing, nothingIsSentOutsideNetworkPlay) {

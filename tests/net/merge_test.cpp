@@ -43,13 +43,16 @@ struct PacketMerge : ::testing::Test {
             world.rocks[i] = Rock{100 * i, -100 * i, 4};
             world.rockVelocity[i] = RockVelocity{i + 1, -(i + 2)};
         }
-        tickCount = NOW;
-        // Our clock reads tick NOW too, as after a frame's catch-up.
-        clockOffset = NOW * 1000 / TICKS_PER_SECOND + 1 - localTime();
+        setNow(NOW);
         peerLink.active = true;
         networkPlay = true;
         peerLink.lastAcceptedTick = NOW - 100;
         peerLink.packetsReceived = peerLink.bytesReceived = 0;
+    }
+    // tickCount t, and our clock reads tick t too, as after a frame's catch-up.
+    void setNow(Tick t) {
+        tickCount = t;
+        clockOffset = static_cast<uint32_t>(uint64_t{t} * 1000 / TICKS_PER_SECOND + 1) - localTime();
     }
     void TearDown() override {
         peerLink = savedLink;
@@ -326,6 +329,62 @@ TEST_F(PacketMerge, aNewerLevelIsAdoptedAndFourGroupsMeanANewGame) {
             EXPECT_EQ(adopted.rocks[i].x, world.rocks[i].x) << i;
             EXPECT_EQ(adopted.rocks[i].size, world.rocks[i].size) << i;
         }
+    }
+}
+
+// Level starts are ticks: a newer one is taken when it begins no further
+// ahead of our clock than a packet's tick may be; an older one, or one far
+// ahead (0xFFFFFFF0 would stay "newer" than every real level), is not.
+TEST_F(PacketMerge, aLevelStartIsTakenOnlyInsideTheTickWindow) {
+    struct Case {
+        const char* what;
+        uint32_t current, levelStart;
+        bool taken;
+    } cases[] = {
+        {"just begun", LEVEL, NOW - 10, true},
+        {"at the edge of the window", LEVEL, NOW + MAX_PACKET_TICKS_AHEAD, true},
+        {"past the edge", LEVEL, NOW + MAX_PACKET_TICKS_AHEAD + 1, false},
+        {"just below 2^32", LEVEL, 0xFFFFFFF0u, false},
+        {"older than ours", LEVEL, LEVEL - 1, false},
+        {"ours", LEVEL, LEVEL, false},
+        {"newer past the wrap of the level start", 0xFFFFFF00u, NOW - 10, true},
+    };
+    for (const Case& c : cases) {
+        prepare();
+        world.levelStartTick = c.current;
+        StatePacket p = peerPacket(NOW);
+        p.groupCount = 4;
+        p.levelStart = c.levelStart;
+        for (int32_t i = 0; i < 16; ++i) p.rockCodes[i] = i == 0 ? 0 : 3;
+        deliver(p);
+        EXPECT_EQ(world.levelStartTick, c.taken ? c.levelStart : c.current) << c.what;
+        EXPECT_EQ(world.rockGroupCount, c.taken ? 4u : 2u) << c.what;
+        EXPECT_EQ(world.score[0], c.taken ? 0u : 4321u) << c.what;
+        // A level not taken is not merged either: its slot 0 is no news of ours.
+        if (!c.taken) {
+            EXPECT_EQ(world.rocks[0].size, c.levelStart == c.current ? 0 : 4) << c.what;
+        }
+        EXPECT_EQ(world.score[1], 777u) << c.what;  // the ship and score are taken all the same
+    }
+}
+
+// One forged level start just below 2^32 must not keep the real new games of
+// the peer from being taken.
+TEST_F(PacketMerge, aForgedLevelStartDoesNotHoldBackTheNextRealGame) {
+    StatePacket forged = peerPacket(NOW - 1);
+    forged.levelStart = 0xFFFFFFF0u;
+    deliver(forged);
+    for (Tick start : {NOW + 1, NOW + 200}) {
+        setNow(start + 1);
+        world.score[0] = 55;
+        StatePacket p = peerPacket(start + 1);
+        p.groupCount = 4;
+        p.levelStart = start;
+        for (int32_t i = 0; i < 16; ++i) p.rockCodes[i] = 3;
+        deliver(p);
+        EXPECT_EQ(world.levelStartTick, start);
+        EXPECT_EQ(world.score[0], 0u);
+        EXPECT_EQ(world.lives[0], 3u);
     }
 }
 

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "net/peer.h"
+#include "platform/clock.h"
 #include "platform/headless/headless.h"
 #include "tests/support/test_window.h"
 #include "platform/keys.h"
@@ -78,6 +79,43 @@ TEST_F(ClockTest, AClockClaimedJustBelowTheWrapLetsTheGameTickOn) {
     EXPECT_EQ(tickCount, ticksDue);
     EXPECT_GE(tickCount - start, 25u);
     EXPECT_EQ(ticksCounted(), static_cast<int32_t>(tickCount - start));
+}
+
+namespace {
+// Moves the headless platform counter on to ms (modulo 2^32).
+void setPlatformCounter(uint32_t ms) { headlessAdvanceClock(ms - platformTickCount()); }
+}  // namespace
+
+TEST_F(ClockTest, TicksRunOnThroughTheClocksWrap) {
+    // The platform counter, the synchronised sum, or both, a second below 2^32 ms.
+    struct Case { const char* name; uint32_t counter, synced; bool network; } cases[] = {
+        {"counter, single", 0xFFFFFC00u, 5000, false},
+        {"counter, network", 0xFFFFFC00u, 5000, true},
+        {"synced, single", 5000, 0xFFFFFC00u, false},
+        {"synced, network", 5000, 0xFFFFFC00u, true},
+        {"both, network", 0xFFFFFE00u, 0xFFFFFC00u, true},
+    };
+    for (const Case& c : cases) {
+        peerLink.active = c.network;
+        networkPlay = c.network;
+        setPlatformCounter(c.counter);
+        setSyncedTime(c.synced);
+        updateTickTarget();
+        tickCount = ticksDue;  // caught up
+        uint32_t start = tickCount;
+        startTickCounter();
+        for (int32_t frame = 0; frame < 125; ++frame) {  // two seconds
+            headlessAdvanceClock(16);
+            uint32_t before = tickCount;
+            runCatchUp();
+            ASSERT_LE(tickCount - before, 2u) << c.name << ", frame " << frame;
+            updateTickTarget();
+        }
+        // 2000 ms are 128 ticks; all but the last frame's are run, none skipped.
+        EXPECT_EQ(ticksDue - start, 128u) << c.name;
+        EXPECT_EQ(ticksCounted(), static_cast<int32_t>(tickCount - start)) << c.name;
+        EXPECT_GE(tickCount - start, 126u) << c.name;
+    }
 }
 
 TEST_F(ClockTest, FrameRateEstimateFromTicksBehind) {

@@ -136,6 +136,7 @@ void startCopy(const MatchPlan& plan, int32_t copy) {
     headlessSetClientSize(64, 48);
     headlessSetWaveDevicePresent(false);
     decodeTextures();
+    headlessAdvanceClock(plan.counterStartMs[copy]);
     resetClock();
     peerLink.minimumRoundTrip = UNMEASURED_ROUND_TRIP;
     peerLink.sendBudget = sendBudgetFor(plan.bitsPerSecond);
@@ -144,6 +145,11 @@ void startCopy(const MatchPlan& plan, int32_t copy) {
     openPeerLink("127.0.0.1", ownPort, "127.0.0.1", otherPort);
     uint32_t startMs = static_cast<uint32_t>(uint64_t{plan.startTick} * 1000u / TICKS_PER_SECOND);
     clockOffset = startMs + (isClockLeader() ? plan.leaderSkewMs : 0);
+    if (plan.startTick != 0) {
+        // Joined at that tick, as if the clock had always run.
+        updateTickTarget();
+        tickCount = ticksDue;
+    }
     decodeSamples();
     openAudio();
     createMainWindow();
@@ -170,7 +176,7 @@ void startCopy(const MatchPlan& plan, int32_t copy) {
         }
         holdPilotKeys(pilot, tickCount, world.gameMode == MODE_PLAYING);
         FrameReport report{};
-        report.clockMs = platformTickCount();
+        report.clockMs = platformTickCount() - plan.counterStartMs[copy];  // from 0 for the test's timing
         uint32_t before = tickCount;
         uint64_t started = realMicros();
         runFrame();
@@ -215,6 +221,8 @@ struct Copy {
     uint32_t tick = 0;
     uint32_t heardAt = 0;  // our tick when the last accepted tick last changed
     uint32_t lastAccepted = 0;
+    int64_t lastSentTick = -1;  // of the last state packet sent
+    uint64_t uplinkFreeUs = 0;  // when the uplink has sent what is queued on it
     std::vector<InFlight> inbound;
     std::vector<uint64_t> field;  // by tick: the rock field last shown at it
     std::vector<bool> shown;
@@ -331,9 +339,25 @@ bool runFrameOf(const MatchPlan& plan, Copy* copies, int32_t x, MatchFigures& fi
         if (!readAll(copy.reports, &length, sizeof length) || length < 0 || length > MAX_DATAGRAM) return false;
         std::vector<uint8_t> bytes(static_cast<size_t>(length));
         if (!readAll(copy.reports, bytes.data(), bytes.size())) return false;
+        if (length >= 6 && bytes[0] == 0xCE && bytes[1] == 0x01) {
+            uint32_t tick = bytes[2] | bytes[3] << 8 | bytes[4] << 16 | uint32_t{bytes[5]} << 24;
+            if (copy.lastSentTick == tick) record.sameTickPackets += 1;
+            copy.lastSentTick = tick;
+        }
+        // Through the copy's uplink first: queued behind what it still has to send.
+        uint64_t leavesUs = uint64_t{report.clockMs} * 1000u;
+        if (uint32_t rate = plan.uplinkBytesPerSecond[x]; rate != 0) {
+            uint64_t start = std::max(leavesUs, copy.uplinkFreeUs);
+            if ((start - leavesUs) * rate / 1000000u > plan.uplinkQueueBytes) {
+                record.droppedAtQueue += 1;
+                continue;
+            }
+            copy.uplinkFreeUs = start + (uint64_t{static_cast<uint32_t>(length)} + 28u) * 1000000u / rate;
+            leavesUs = copy.uplinkFreeUs;
+        }
         const ChannelPlan& c = plan.channel;
         if (chance(c.lossPercent)) continue;
-        uint64_t at = uint64_t{report.clockMs} + c.delayMs + draw(c.jitterMs + 1);
+        uint64_t at = leavesUs / 1000u + c.delayMs + draw(c.jitterMs + 1);
         if (chance(c.reorderPercent)) at += c.reorderMs;
         Copy& other = copies[1 - x];
         if (chance(c.duplicatePercent)) other.inbound.push_back({at + draw(c.jitterMs + 1), sendOrder++, bytes});
@@ -376,10 +400,14 @@ std::string MatchFigures::describe() const {
     char text[512];
     std::snprintf(text, sizeof text,
                   "%u of %u common ticks agree (%.1f %%), longest disagreement %u ticks from tick %u; "
-                  "A: %u frames, %u in play, %u sent, %u received; B: %u frames, %u in play, %u sent, %u received%s%s",
+                  "A: %u frames, %u in play, %u sent (%u repeating a tick), %u received; "
+                  "B: %u frames, %u in play, %u sent (%u repeating a tick), %u received; %u and %u dropped at the "
+                  "uplinks%s%s",
                   agreeingTicks, commonTicks, 100.0 * agreeingShare(), longestApart, longestApartFrom,
-                  copies[0].frames, copies[0].playingFrames, copies[0].packetsSent, copies[0].packetsReceived,
-                  copies[1].frames, copies[1].playingFrames, copies[1].packetsSent, copies[1].packetsReceived,
+                  copies[0].frames, copies[0].playingFrames, copies[0].packetsSent, copies[0].sameTickPackets,
+                  copies[0].packetsReceived, copies[1].frames, copies[1].playingFrames, copies[1].packetsSent,
+                  copies[1].sameTickPackets, copies[1].packetsReceived, copies[0].droppedAtQueue,
+                  copies[1].droppedAtQueue,
                   failure.empty() ? "" : "; ", failure.c_str());
     return text;
 }
@@ -394,9 +422,15 @@ MatchFigures playMatch(const MatchPlan& plan) {
         figures.failure = "cannot start the copies";
     } else {
         uint32_t end = plan.startTick + plan.endTick;
-        while (copies[0].tick < end || copies[1].tick < end) {
+        // Ticks that stop for a minute of clock time are a failure, not a hang.
+        uint64_t lastClockMs = uint64_t{plan.endTick} * 1000u / TICKS_PER_SECOND + 60000u;
+        while (copies[0].tick - end >= 0x80000000u || copies[1].tick - end >= 0x80000000u) {
             int32_t x = copies[0].clockMs <= copies[1].clockMs ? 0 : 1;
-            if (copies[x].tick >= end) x = 1 - x;
+            if (copies[x].tick - end < 0x80000000u) x = 1 - x;
+            if (copies[x].clockMs > lastClockMs) {
+                figures.failure = x == 0 ? "copy A's ticks stalled" : "copy B's ticks stalled";
+                break;
+            }
             if (!runFrameOf(plan, copies, x, figures)) {
                 figures.failure = x == 0 ? "copy A stopped answering" : "copy B stopped answering";
                 break;

@@ -49,6 +49,12 @@ struct MatchPlan {
     uint32_t fromTick;         // the rock fields are compared from here on
     uint32_t seed;             // jitter, loss and the rest
     uint32_t startTick;        // both clocks begin this many ticks in (a clock claimed far ahead)
+    uint32_t counterStartMs[2];  // A's and B's platform millisecond counters at start
+    // A's and B's uplinks: bytes per second the line carries (0: as fast as
+    // sent), headers included, and the bytes its queue holds; a datagram
+    // that finds the queue full is dropped.
+    uint32_t uplinkBytesPerSecond[2];
+    uint32_t uplinkQueueBytes;
     Injector injector;
 };
 
@@ -66,6 +72,8 @@ struct CopyRecord {
     uint64_t worstFrameMicros;      // the longest frame, on this machine's clock
     uint32_t lastTick;
     uint32_t longestUnheard;        // most ticks in a row without a packet of the peer taken
+    uint32_t sameTickPackets;       // state packets sent with the tick of the one before (the peer drops them)
+    uint32_t droppedAtQueue;        // datagrams the full uplink queue dropped
 };
 
 struct MatchFigures {
