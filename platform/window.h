@@ -43,6 +43,14 @@ bool windowNextEvent(WindowEvent* event);
 // waiting, or at most timeoutMs milliseconds.
 void windowWaitEvent(int32_t timeoutMs);
 
+// Paced main loop, when no frame is due: blocks until the game has something
+// to do (a window event or a key change waiting, or a datagram waiting on
+// socket; SOCKET_NONE watches no socket) or until timeoutMs milliseconds
+// have passed. True when woken by one of those, false at the timeout. Events
+// found are kept for windowNextEvent. A host that owns the loop (the page)
+// cannot block and returns false at once.
+bool windowWaitWork(int32_t timeoutMs, int32_t socket);
+
 // Frame buffer resize: the current client area in pixels (0 x 0 when there is
 // no window).
 void windowClientSize(int32_t* width, int32_t* height);

@@ -2,10 +2,12 @@
 #include <SDL.h>
 
 #include <cstring>
+#include <poll.h>
 
 #include "platform/event_ring.h"
 #include "platform/sdl/internal.h"
 #include "platform/sdl/x11_desktop.h"
+#include "platform/sockets.h"
 #include "platform/window.h"
 
 SDL_Window* sdlWindow;
@@ -235,6 +237,56 @@ void windowWaitEvent(int32_t timeoutMs) {
     SDL_Event sdl;
     WindowEvent event;
     if (SDL_WaitEventTimeout(&sdl, timeoutMs) != 0 && translate(sdl, &event)) pushEvent(event);
+}
+
+namespace {
+
+// What ends a paced wait: an event the game hears (kept for windowNextEvent)
+// or a key going down or up. Mouse movement and the like keep waiting.
+bool wakes(const SDL_Event& sdl) {
+    if (sdl.type == SDL_KEYDOWN || sdl.type == SDL_KEYUP) return sdl.key.repeat == 0;
+    WindowEvent event;
+    if (!translate(sdl, &event)) return false;
+    pushEvent(event);
+    return true;
+}
+
+// Blocks until the X connection or the socket has something to read, at
+// most timeoutMs. Without an X connection to watch, SDL is looked at again
+// every few milliseconds.
+constexpr int32_t UNWATCHED_DISPLAY_SLICE_MS = 4;
+void waitDisplayOrSocket(int32_t socket, int32_t timeoutMs) {
+    int display = x11ConnectionFd(sdlWindow);
+    if (display < 0) {
+        socketWait(socket, timeoutMs < UNWATCHED_DISPLAY_SLICE_MS ? timeoutMs : UNWATCHED_DISPLAY_SLICE_MS);
+        return;
+    }
+    pollfd watched[2] = {{display, POLLIN, 0}, {socket, POLLIN, 0}};
+    poll(watched, 2, timeoutMs);
+}
+
+}  // namespace
+
+// SDL's own timed wait watches the display; with a socket to watch as well,
+// the X connection and the socket are polled together.
+bool windowWaitWork(int32_t timeoutMs, int32_t socket) {
+    if (eventRing.count > 0) return true;
+    if (!videoStarted) return socketWait(socket, timeoutMs);
+    Uint32 start = SDL_GetTicks();
+    for (;;) {
+        SDL_Event sdl;
+        while (SDL_PollEvent(&sdl) != 0)
+            if (wakes(sdl)) return true;
+        if (socketWait(socket, 0)) return true;
+        Uint32 spent = SDL_GetTicks() - start;
+        if (timeoutMs <= 0 || spent >= static_cast<Uint32>(timeoutMs)) return false;
+        int32_t left = timeoutMs - static_cast<int32_t>(spent);
+        if (socket == SOCKET_NONE) {
+            if (SDL_WaitEventTimeout(&sdl, left) != 0 && wakes(sdl)) return true;
+        } else {
+            waitDisplayOrSocket(socket, left);
+        }
+    }
 }
 
 // Never more than the limits allow, even while an oversized window is being put back.

@@ -274,3 +274,10 @@ X11Rect x11PlaceBesideOwnWindows(SDL_Window* window, X11Rect centred, X11Rect sc
     }
     return centred;
 }
+
+int x11ConnectionFd(SDL_Window* window) {
+    Display* display = nullptr;
+    Window handle = 0;
+    if (!sdlX11Window(window, &display, &handle)) return -1;
+    return ConnectionNumber(display);
+}

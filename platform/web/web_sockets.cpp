@@ -7,5 +7,6 @@ bool socketResolve(const char*, uint32_t*) { return false; }
 int32_t socketOpenUdp(uint32_t, uint16_t) { return SOCKET_NONE; }
 int32_t socketSendTo(int32_t, const uint8_t*, int32_t, uint32_t, uint16_t) { return -1; }
 int32_t socketReceiveFrom(int32_t, uint8_t*, int32_t, uint32_t*, uint16_t*) { return -1; }
+bool socketWait(int32_t, int32_t) { return false; }
 void socketClose(int32_t) {}
 void socketCleanup() {}

@@ -32,6 +32,9 @@ bool windowCreate(int32_t, int32_t, const WindowIcon*) {
     return webWindowExists;
 }
 
+// The browser calls the loop back once per display frame; it never blocks.
+bool windowWaitWork(int32_t, int32_t) { return false; }
+
 // A hidden tab counts as a minimised window, showing it again as a restore.
 bool windowNextEvent(WindowEvent* event) {
     int32_t kind = 0, value = 0;

@@ -1,16 +1,23 @@
 // The main window, its messages, and presentation of an 8-bit DIB section
 // that the game draws into directly.
+#include <winsock.h>
 #include <windows.h>
+#include <mmsystem.h>
 
 #include <cstring>
 
 #include "platform/event_ring.h"
+#include "platform/sockets.h"
 #include "platform/win32/win32.h"
 #include "platform/window.h"
 
 namespace {
 constexpr char CLASS_NAME[] = "ZOR-3D";
 constexpr int ICON_RESOURCE = 101;
+// Posted to the window by the socket layer when a datagram is waiting.
+constexpr UINT WM_DATAGRAM_WAITING = WM_APP + 1;
+// What ends a paced wait: every kind of input but the mouse moving.
+constexpr DWORD WAKING_INPUT = QS_ALLINPUT & ~static_cast<DWORD>(QS_MOUSEMOVE);
 
 HWND mainWindow;
 HDC windowDC;
@@ -19,6 +26,10 @@ HDC memoryDC;
 HBITMAP dibSection;
 HGDIOBJ originalBitmap;
 uint8_t* dibPixels;
+// The socket whose datagrams post WM_DATAGRAM_WAITING to the window.
+int32_t watchedSocket = -1;
+// The system timer was asked for millisecond waits.
+bool finePeriod;
 // Whether the game was last told that the window is iconic (frames stopped).
 bool reportedIconic;
 
@@ -44,6 +55,7 @@ void reportIconic(bool iconic) {
 
 LRESULT CALLBACK mainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
+        case WM_DATAGRAM_WAITING: return 0;
         case WM_DESTROY:
             mainWindow = nullptr;
             PostQuitMessage(0);
@@ -174,6 +186,20 @@ void windowWaitEvent(int32_t timeoutMs) {
     MsgWaitForMultipleObjects(0, nullptr, FALSE, static_cast<DWORD>(timeoutMs), QS_ALLINPUT);
 }
 
+// A paced wait ends at the next tick, so it needs millisecond timeouts: the
+// system timer's default period is 15.6 ms.
+bool windowWaitWork(int32_t timeoutMs, int32_t socket) {
+    if (eventRing.count > 0) return true;
+    if (!finePeriod) finePeriod = timeBeginPeriod(1) == TIMERR_NOERROR;
+    if (socket != watchedSocket && mainWindow != nullptr && socket >= 0 &&
+        WSAAsyncSelect(static_cast<SOCKET>(socket), mainWindow, WM_DATAGRAM_WAITING, FD_READ) == 0)
+        watchedSocket = socket;
+    if (socket >= 0 && socket != watchedSocket) return socketWait(socket, timeoutMs);
+    if (socket >= 0 && socketWait(socket, 0)) return true;
+    DWORD wait = static_cast<DWORD>(timeoutMs > 0 ? timeoutMs : 0);
+    return MsgWaitForMultipleObjects(0, nullptr, FALSE, wait, WAKING_INPUT) == WAIT_OBJECT_0;
+}
+
 void windowClientSize(int32_t* width, int32_t* height) {
     RECT rect = {};
     if (mainWindow != nullptr) GetClientRect(mainWindow, &rect);
@@ -190,6 +216,9 @@ void windowPresent(const uint8_t* pixels, int32_t width, int32_t height, int32_t
 }
 
 void windowDestroy() {
+    if (finePeriod) timeEndPeriod(1);
+    finePeriod = false;
+    watchedSocket = -1;
     dibRelease();
     if (mainWindow != nullptr) DestroyWindow(mainWindow);
     mainWindow = nullptr;
