@@ -62,5 +62,13 @@ void windowClientSize(int32_t* width, int32_t* height);
 void windowPresent(const uint8_t* pixels, int32_t width, int32_t height, int32_t pitch,
                    const uint8_t colourTable[256][4], int32_t blitOffsetX);
 
+// Fullscreen on or off (F11, Alt+Enter, Escape in fullscreen and the window
+// manager's own request reach the same state). In fullscreen
+// windowClientSize gives the screen's shape within the frame limits and
+// windowPresent scales the frame to fill the screen, letterboxed. The game
+// hears a WINDOW_EVENT_SIZE.
+void windowSetFullscreen(bool on);
+bool windowIsFullscreen();
+
 // Shut-down: releases the window if it still exists.
 void windowDestroy();

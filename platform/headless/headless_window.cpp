@@ -106,6 +106,17 @@ bool windowWaitWork(int32_t timeoutMs, int32_t socket) {
     return datagram || eventRing.count > 0;
 }
 
+// No screen to fill: the state is kept and a size event follows, the client
+// area stays as scripted.
+namespace {
+bool headlessFullscreen;
+}  // namespace
+void windowSetFullscreen(bool on) {
+    headlessFullscreen = on;
+    pushEvent({WINDOW_EVENT_SIZE, 0});
+}
+bool windowIsFullscreen() { return headlessFullscreen; }
+
 void windowClientSize(int32_t* width, int32_t* height) {
     *width = headlessWindowExists ? clientWidth : 0;
     *height = headlessWindowExists ? clientHeight : 0;
