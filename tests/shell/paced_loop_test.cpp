@@ -5,6 +5,7 @@
 #include <arpa/inet.h>
 
 #include "core/clock.h"
+#include "core/world.h"
 #include "net/peer.h"
 #include "platform/headless/headless.h"
 #include "platform/sockets.h"
@@ -115,6 +116,36 @@ TEST_F(PacedLoopTest, ADatagramBringsAFrameAtOnce) {
     EXPECT_EQ(tickCount, next);
     EXPECT_EQ(syncedTime(), dueMs(next) + FRAME_MS);
     socketClose(other);
+}
+
+// A key pressed at any moment between two ticks is flown by the very next
+// tick: no later than one tick after the press, paced or spinning.
+TEST_F(PacedLoopTest, AKeyReachesTheNextTickPacedOrSpinning) {
+    constexpr uint32_t ONE_TICK_MS = 16;  // 1000 / 64, rounded up
+    world.gameMode = MODE_PLAYING;        // the keyboard flies ship 0
+    for (int32_t paced = 0; paced <= 1; paced++) {
+        pacedFrames = paced;
+        for (uint32_t phase = 0; phase < ONE_TICK_MS; phase++) {
+            headlessSetKey('O', false);
+            settleOnTick();
+            ASSERT_TRUE(untilNextFrame());  // the key's release flown
+            settleOnTick();
+            headlessAdvanceClock(phase);
+            uint32_t pressedAt = syncedTime();
+            headlessSetKey('O', true);
+            bool flown = false;
+            for (int32_t frame = 0; frame < PASS_LIMIT && !flown; frame++) {
+                Tick before = tickCount;
+                ASSERT_TRUE(untilNextFrame());
+                flown = tickCount != before && world.ships[0].controls != 0;
+            }
+            ASSERT_TRUE(flown);
+            // The tick ran in the frame just presented, which began FRAME_MS ago.
+            uint32_t delay = syncedTime() - FRAME_MS - pressedAt;
+            EXPECT_LE(delay, ONE_TICK_MS) << (paced ? "paced" : "spinning") << ", pressed " << phase
+                                          << " ms after a tick";
+        }
+    }
 }
 
 }  // namespace
