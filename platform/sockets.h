@@ -47,6 +47,10 @@ int32_t socketSendTo(int32_t socket, const uint8_t* bytes, int32_t count, const 
 // waiting. The sender's address and port are stored where not null.
 int32_t socketReceiveFrom(int32_t socket, uint8_t* bytes, int32_t capacity, NetAddress* address, uint16_t* port);
 
+// Paced main loop: true when a datagram is waiting on socket, after waiting
+// at most timeoutMs milliseconds for one (0: just looks).
+bool socketWait(int32_t socket, int32_t timeoutMs);
+
 // closePeerLink: closes the socket and ends the use of the socket layer.
 void socketClose(int32_t socket);
 void socketCleanup();

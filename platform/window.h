@@ -43,6 +43,14 @@ bool windowNextEvent(WindowEvent* event);
 // waiting, or at most timeoutMs milliseconds.
 void windowWaitEvent(int32_t timeoutMs);
 
+// Paced main loop, when no frame is due: blocks until the game has something
+// to do (a window event or a key change waiting, or a datagram waiting on
+// socket; SOCKET_NONE watches no socket) or until timeoutMs milliseconds
+// have passed. True when woken by one of those, false at the timeout. Events
+// found are kept for windowNextEvent. A host that owns the loop (the page)
+// cannot block and returns false at once.
+bool windowWaitWork(int32_t timeoutMs, int32_t socket);
+
 // Frame buffer resize: the current client area in pixels (0 x 0 when there is
 // no window).
 void windowClientSize(int32_t* width, int32_t* height);
@@ -53,6 +61,14 @@ void windowClientSize(int32_t* width, int32_t* height);
 // reserved per entry).
 void windowPresent(const uint8_t* pixels, int32_t width, int32_t height, int32_t pitch,
                    const uint8_t colourTable[256][4], int32_t blitOffsetX);
+
+// Fullscreen on or off (F11, Alt+Enter, Escape in fullscreen and the window
+// manager's own request reach the same state). In fullscreen
+// windowClientSize gives the screen's shape within the frame limits and
+// windowPresent scales the frame to fill the screen, letterboxed. The game
+// hears a WINDOW_EVENT_SIZE.
+void windowSetFullscreen(bool on);
+bool windowIsFullscreen();
 
 // Shut-down: releases the window if it still exists.
 void windowDestroy();

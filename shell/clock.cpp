@@ -16,3 +16,11 @@ void runCatchUp() {
         tickCount = tickCount + 1;
     }
 }
+
+uint32_t msUntilNextTick(uint32_t limitMs) {
+    // The first millisecond at which ticksAt passes tickCount.
+    uint64_t dueAt = ((static_cast<uint64_t>(tickCount) + 1) * 1000u + TICKS_PER_SECOND - 1) / TICKS_PER_SECOND;
+    uint64_t now = syncedTime();
+    if (dueAt <= now) return 0;
+    return dueAt - now < limitMs ? static_cast<uint32_t>(dueAt - now) : limitMs;
+}

@@ -13,6 +13,10 @@ constexpr uint32_t MAX_CATCH_UP_TICKS = 64;
 // still run in the first frame.
 constexpr uint32_t MAX_TICKS_PER_FRAME = 1024;
 
+// The paced main loop's wait: milliseconds from now (syncedTime) until the
+// clock makes tick tickCount due, at most limitMs; 0 when it is due already.
+uint32_t msUntilNextTick(uint32_t limitMs);
+
 // Runs every due tick through stepWorld (at most MAX_TICKS_PER_FRAME of
 // them, the rest in later frames), or in single play drops a backlog above
 // MAX_CATCH_UP_TICKS (those ticks are skipped, not simulated).

@@ -15,6 +15,7 @@
 #include "hud/status.h"
 #include "net/packets.h"
 #include "net/peer.h"
+#include "platform/sockets.h"
 #include "render/camera.h"
 #include "render/coverage.h"
 #include "render/drawlist.h"
@@ -35,6 +36,7 @@
 
 int32_t framesRunning = 1;
 int32_t windowActive;
+int32_t pacedFrames = 1;
 
 namespace {
 constexpr int32_t START_OUTER_WIDTH = 512;
@@ -43,7 +45,61 @@ constexpr int32_t MINIMISED_WAIT_MS = 100;
 // Exit status when no window can be made (the network set-up owns 2 to 5 and 9).
 constexpr int NO_WINDOW_EXIT_STATUS = 6;
 
+// The longest paced wait: the clock is looked at again at least this often.
+constexpr uint32_t MAX_PACED_WAIT_MS = 100;
+
 bool quitRequested;
+// Something arrived since the last frame (a window event, a key, a
+// datagram, the packet's turn on the line): the next pass draws a frame.
+bool frameWanted;
+
+// Every waiting event through windowProc; true when there was one.
+bool handleWindowEvents() {
+    bool any = false;
+    WindowEvent event;
+    while (!quitRequested && windowNextEvent(&event)) {
+        windowProc(event);
+        any = true;
+    }
+    return any;
+}
+
+// What the paced wait waits for by the clock: the next tick, and in network
+// play the next packet's turn on the line when that comes first (a turn
+// already come is taken by the next frame, with its tick).
+uint32_t pacedWaitMs(bool* forSend) {
+    uint32_t wait = msUntilNextTick(MAX_PACED_WAIT_MS);
+    *forSend = false;
+    if (peerLink.active) {
+        uint32_t untilSend = peerLink.nextSendTime - localTime();
+        if (untilSend != 0 && untilSend < wait) {
+            wait = untilSend;
+            *forSend = true;
+        }
+    }
+    return wait;
+}
+
+// The frames a paced wait stands for would have shown nothing new, but each
+// of them read the clock and stepped the title sequence (whose timers and
+// fades go by ticksDue): those steps are kept, once, when the wait ends. The
+// status text stays as the last frame left it (with the credit text, if its
+// keys were held) for the frame that draws it.
+void readClockBetweenFrames() {
+    updateTickTarget();
+    stepGameMode();
+    applyFadeRequests();
+}
+
+// Paced frames: when nothing is due, the loop sleeps until something is.
+void waitForWork() {
+    bool forSend = false;
+    uint32_t waitMs = pacedWaitMs(&forSend);
+    int32_t socket = peerLink.active ? peerLink.socket : SOCKET_NONE;
+    bool woken = windowWaitWork(static_cast<int32_t>(waitMs), socket);
+    readClockBetweenFrames();
+    if (woken || forSend) frameWanted = true;
+}
 }  // namespace
 
 bool createMainWindow() {
@@ -186,15 +242,25 @@ int zorStart(const char* commandLine) {
 }
 
 bool mainLoopPass() {
-    WindowEvent event;
     // Every waiting event before the next frame.
-    while (!quitRequested && windowNextEvent(&event)) windowProc(event);
+    if (handleWindowEvents()) frameWanted = true;
     if (quitRequested) return false;
-    if (framesRunning != 0) {
-        runFrame();
-    } else {
+    if (framesRunning == 0) {
         windowWaitEvent(MINIMISED_WAIT_MS);
+        return true;
     }
+    // A frame with no tick to run and nothing arrived would show the last
+    // picture again.
+    if (pacedFrames != 0 && !frameWanted && ticksDue == tickCount) {
+        waitForWork();
+        if (!frameWanted && ticksDue == tickCount) return true;
+        // What ended the wait is handled before the frame it brings.
+        handleWindowEvents();
+        if (quitRequested) return false;
+        if (framesRunning == 0) return true;
+    }
+    frameWanted = false;
+    runFrame();
     return true;
 }
 

@@ -6,6 +6,10 @@
 
 extern int32_t framesRunning;  // 0 while minimised
 extern int32_t windowActive;   // 1 while the main window has the focus
+// 1 (the default): a pass of the main loop with no tick due and nothing
+// arrived waits for either instead of drawing the same picture again. 0: the
+// frames run back to back (benchmarks, the harness's scripted frame times).
+extern int32_t pacedFrames;
 
 // zorMain, and its three parts for hosts that own the loop, are declared in
 // platform/game.h: start-up, main loop, shut-down; 1 after a normal end.

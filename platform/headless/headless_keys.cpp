@@ -11,6 +11,7 @@ namespace {
 constexpr int32_t KEY_CODE_COUNT = 256;
 
 bool keysDown[KEY_CODE_COUNT];
+bool keyChanged;
 MessageBoxAnswer scriptedAnswer = MESSAGE_ANSWER_OK;
 
 const char* answerName(MessageBoxAnswer answer) {
@@ -31,11 +32,19 @@ bool keyHeld(int32_t keyCode) {
 }
 
 void headlessSetKey(int32_t keyCode, bool held) {
-    if (keyCode >= 0 && keyCode < KEY_CODE_COUNT) keysDown[keyCode] = held;
+    if (keyCode < 0 || keyCode >= KEY_CODE_COUNT || keysDown[keyCode] == held) return;
+    keysDown[keyCode] = held;
+    keyChanged = true;
 }
 
 void headlessReleaseAllKeys() {
-    for (bool& key : keysDown) key = false;
+    for (int32_t code = 0; code < KEY_CODE_COUNT; code++) headlessSetKey(code, false);
+}
+
+bool headlessTakeKeyChange() {
+    bool changed = keyChanged;
+    keyChanged = false;
+    return changed;
 }
 
 // An OK box can only be answered OK. A Retry/Cancel box takes Retry only when

@@ -2,6 +2,7 @@
 #include "platform/headless/headless.h"
 #include "platform/event_ring.h"
 #include "platform/headless/internal.h"
+#include "platform/sockets.h"
 #include "platform/window.h"
 
 #include <ctime>
@@ -82,6 +83,39 @@ void windowWaitEvent(int32_t timeoutMs) {
     }
     releaseDueRestore();
 }
+
+// Like windowWaitEvent, and a key change or a datagram ends the wait too. On
+// the virtual clock a datagram can only be found waiting at the start (the
+// other end runs outside that clock); the whole timeout passes otherwise.
+bool windowWaitWork(int32_t timeoutMs, int32_t socket) {
+    releaseDueRestore();
+    if (eventRing.count > 0 || headlessTakeKeyChange() || socketWait(socket, 0)) return true;
+    if (timeoutMs <= 0) return false;
+    uint64_t now = headlessNowUs();
+    uint64_t waitUs = static_cast<uint64_t>(timeoutMs) * 1000u;
+    if (restorePending && restoreAtUs - now < waitUs) waitUs = restoreAtUs - now;
+    bool datagram = false;
+    if (!headlessClockIsReal()) {
+        headlessAdvanceUs(waitUs);
+    } else if (socket != SOCKET_NONE) {
+        datagram = socketWait(socket, static_cast<int32_t>((waitUs + 999u) / 1000u));
+    } else {
+        sleepRealUs(waitUs);
+    }
+    releaseDueRestore();
+    return datagram || eventRing.count > 0;
+}
+
+// No screen to fill: the state is kept and a size event follows, the client
+// area stays as scripted.
+namespace {
+bool headlessFullscreen;
+}  // namespace
+void windowSetFullscreen(bool on) {
+    headlessFullscreen = on;
+    pushEvent({WINDOW_EVENT_SIZE, 0});
+}
+bool windowIsFullscreen() { return headlessFullscreen; }
 
 void windowClientSize(int32_t* width, int32_t* height) {
     *width = headlessWindowExists ? clientWidth : 0;

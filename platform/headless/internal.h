@@ -19,3 +19,6 @@ void headlessAdvanceUs(uint64_t us);
 bool headlessClockIsReal();
 
 extern bool headlessWindowExists;
+// A scripted key changed since the last call: a paced wait wakes for it, as
+// for a key event of a real window.
+bool headlessTakeKeyChange();

@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <netdb.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -89,6 +90,12 @@ int32_t socketReceiveFrom(int32_t socket, uint8_t* bytes, int32_t capacity, NetA
     if (got < 0) return -1;
     storeSender(from, static_cast<socklen_t>(fromLength), address, port);
     return static_cast<int32_t>(got);
+}
+
+bool socketWait(int32_t socket, int32_t timeoutMs) {
+    if (socket < 0) return false;
+    pollfd watched = {socket, POLLIN, 0};
+    return poll(&watched, 1, timeoutMs < 0 ? 0 : timeoutMs) > 0 && (watched.revents & POLLIN) != 0;
 }
 
 void socketClose(int32_t socket) {

@@ -2,10 +2,13 @@
 #include <SDL.h>
 
 #include <cstring>
+#include <poll.h>
 
 #include "platform/event_ring.h"
+#include "platform/scale.h"
 #include "platform/sdl/internal.h"
 #include "platform/sdl/x11_desktop.h"
+#include "platform/sockets.h"
 #include "platform/window.h"
 
 SDL_Window* sdlWindow;
@@ -29,6 +32,34 @@ Uint32 placementAskedAt;
 int minClientWidth = 1, minClientHeight = 1;
 int maxClientWidth = WINDOW_MAX_OUTER_WIDTH, maxClientHeight = WINDOW_MAX_OUTER_HEIGHT;
 Uint32 pixelLookup[256];  // colour table entries in the window surface's format
+// The frame size windowClientSize last gave in fullscreen (0 x 0 in a window).
+int shapedWidth, shapedHeight;
+
+// Fullscreen by our own request or by the window manager's: a client area
+// that covers its whole screen counts as fullscreen too.
+bool fillsScreen() {
+    if (sdlWindow == nullptr) return false;
+    if ((SDL_GetWindowFlags(sdlWindow) & SDL_WINDOW_FULLSCREEN) != 0) return true;
+    SDL_Rect screen;
+    int display = SDL_GetWindowDisplayIndex(sdlWindow);
+    if (display < 0 || SDL_GetDisplayBounds(display, &screen) != 0) return false;
+    int w = 0, h = 0;
+    SDL_GetWindowSize(sdlWindow, &w, &h);
+    return w >= screen.w && h >= screen.h;
+}
+
+// F11 and Alt+Enter toggle fullscreen, Escape leaves it (the game uses
+// Escape only before its window exists).
+void fullscreenKeys(const SDL_Event& sdl) {
+    if (sdl.type != SDL_KEYDOWN || sdl.key.repeat != 0) return;
+    SDL_Scancode key = sdl.key.keysym.scancode;
+    bool enter = key == SDL_SCANCODE_RETURN || key == SDL_SCANCODE_KP_ENTER;
+    if (key == SDL_SCANCODE_F11 || (enter && (sdl.key.keysym.mod & KMOD_ALT) != 0)) {
+        windowSetFullscreen(!fillsScreen());
+    } else if (key == SDL_SCANCODE_ESCAPE && fillsScreen()) {
+        windowSetFullscreen(false);
+    }
+}
 
 void pushEvent(WindowEvent event) { pushWindowEvent(eventRing, event); }
 
@@ -56,13 +87,19 @@ void keepWithinLimits(int width, int height) {
 // SDL's events as the game's; false for the ones the game does not hear about.
 bool translate(const SDL_Event& sdl, WindowEvent* event) {
     *event = {WINDOW_EVENT_NONE, 0};
+    fullscreenKeys(sdl);
     if (sdl.type == SDL_QUIT) {
         event->type = WINDOW_EVENT_CLOSE;
     } else if (sdl.type == SDL_WINDOWEVENT && sdlWindow != nullptr &&
                sdl.window.windowID == SDL_GetWindowID(sdlWindow)) {
         switch (sdl.window.event) {
             case SDL_WINDOWEVENT_SIZE_CHANGED:
-                keepWithinLimits(sdl.window.data1, sdl.window.data2);
+                // The window manager's own fullscreen keeps to the size limits:
+                // taken over as ours, which lifts them.
+                if ((SDL_GetWindowFlags(sdlWindow) & SDL_WINDOW_FULLSCREEN) == 0 &&
+                    x11WindowManagerFullscreen(sdlWindow))
+                    windowSetFullscreen(true);
+                if (!fillsScreen()) keepWithinLimits(sdl.window.data1, sdl.window.data2);
                 event->type = WINDOW_EVENT_SIZE;
                 break;
             case SDL_WINDOWEVENT_FOCUS_GAINED: *event = {WINDOW_EVENT_ACTIVATE, 1}; break;
@@ -237,18 +274,89 @@ void windowWaitEvent(int32_t timeoutMs) {
     if (SDL_WaitEventTimeout(&sdl, timeoutMs) != 0 && translate(sdl, &event)) pushEvent(event);
 }
 
-// Never more than the limits allow, even while an oversized window is being put back.
+namespace {
+
+// What ends a paced wait: an event the game hears (kept for windowNextEvent)
+// or a key going down or up. Mouse movement and the like keep waiting.
+bool wakes(const SDL_Event& sdl) {
+    WindowEvent event;
+    if (translate(sdl, &event)) {
+        pushEvent(event);
+        return true;
+    }
+    return (sdl.type == SDL_KEYDOWN || sdl.type == SDL_KEYUP) && sdl.key.repeat == 0;
+}
+
+// Blocks until the X connection or the socket has something to read, at
+// most timeoutMs. Without an X connection to watch, SDL is looked at again
+// every few milliseconds.
+constexpr int32_t UNWATCHED_DISPLAY_SLICE_MS = 4;
+void waitDisplayOrSocket(int32_t socket, int32_t timeoutMs) {
+    int display = x11ConnectionFd(sdlWindow);
+    if (display < 0) {
+        socketWait(socket, timeoutMs < UNWATCHED_DISPLAY_SLICE_MS ? timeoutMs : UNWATCHED_DISPLAY_SLICE_MS);
+        return;
+    }
+    pollfd watched[2] = {{display, POLLIN, 0}, {socket, POLLIN, 0}};
+    poll(watched, 2, timeoutMs);
+}
+
+}  // namespace
+
+// SDL's own timed wait watches the display; with a socket to watch as well,
+// the X connection and the socket are polled together.
+bool windowWaitWork(int32_t timeoutMs, int32_t socket) {
+    if (eventRing.count > 0) return true;
+    if (!videoStarted) return socketWait(socket, timeoutMs);
+    Uint32 start = SDL_GetTicks();
+    for (;;) {
+        SDL_Event sdl;
+        while (SDL_PollEvent(&sdl) != 0)
+            if (wakes(sdl)) return true;
+        if (socketWait(socket, 0)) return true;
+        Uint32 spent = SDL_GetTicks() - start;
+        if (timeoutMs <= 0 || spent >= static_cast<Uint32>(timeoutMs)) return false;
+        int32_t left = timeoutMs - static_cast<int32_t>(spent);
+        if (socket == SOCKET_NONE) {
+            if (SDL_WaitEventTimeout(&sdl, left) != 0 && wakes(sdl)) return true;
+        } else {
+            waitDisplayOrSocket(socket, left);
+        }
+    }
+}
+
+// Never more than the limits allow, even while an oversized window is being
+// put back; in fullscreen the screen's shape within the frame limits.
 void windowClientSize(int32_t* width, int32_t* height) {
     int w = 0, h = 0;
     if (sdlWindow != nullptr) SDL_GetWindowSize(sdlWindow, &w, &h);
+    shapedWidth = shapedHeight = 0;
+    if (w > 0 && h > 0 && fillsScreen()) {
+        fitFrameToScreen(w, h, WINDOW_MAX_OUTER_WIDTH, WINDOW_MAX_OUTER_HEIGHT, &shapedWidth, &shapedHeight);
+        *width = shapedWidth;
+        *height = shapedHeight;
+        return;
+    }
     *width = w < 0 ? 0 : w > maxClientWidth ? maxClientWidth : w;
     *height = h < 0 ? 0 : h > maxClientHeight ? maxClientHeight : h;
 }
 
+// The window's size limits are lifted while fullscreen: only fullscreen scales.
+void windowSetFullscreen(bool on) {
+    if (sdlWindow == nullptr) return;
+    if (on) SDL_SetWindowMaximumSize(sdlWindow, MAX_SCALED_WIDTH, MAX_SCALED_WIDTH);
+    SDL_SetWindowFullscreen(sdlWindow, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+    if (!on) SDL_SetWindowMaximumSize(sdlWindow, maxClientWidth, maxClientHeight);
+    pushEvent({WINDOW_EVENT_SIZE, 0});
+}
+
+bool windowIsFullscreen() { return fillsScreen(); }
+
 // Maps every byte through the colour table straight into the window surface;
 // the surface is made by SDL when the window is created or resized, so nothing
 // is allocated per frame. Window column x shows frame column x - blitOffsetX;
-// what the frame does not cover is black.
+// what the frame does not cover is black. In fullscreen the frame's visible
+// part is scaled to the letterbox of the screen.
 void windowPresent(const uint8_t* pixels, int32_t width, int32_t height, int32_t pitch,
                    const uint8_t colourTable[256][4], int32_t blitOffsetX) {
     if (sdlWindow == nullptr || pixels == nullptr || colourTable == nullptr) return;
@@ -260,12 +368,21 @@ void windowPresent(const uint8_t* pixels, int32_t width, int32_t height, int32_t
         pixelLookup[i] = SDL_MapRGB(surface->format, colourTable[i][2], colourTable[i][1], colourTable[i][0]);
     Uint32 black = SDL_MapRGB(surface->format, 0, 0, 0);
     if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return;
+    bool scaled = bytesPerPixel == 4 && shapedWidth > 0 && (surface->w != shapedWidth || surface->h != shapedHeight);
+    if (scaled) {
+        // The frame's visible columns start -blitOffsetX into its padded rows.
+        int32_t visibleWidth = shapedWidth < width + blitOffsetX ? shapedWidth : width + blitOffsetX;
+        int32_t visibleHeight = shapedHeight < height ? shapedHeight : height;
+        scaleFrame32(pixels - blitOffsetX, visibleWidth, visibleHeight, pitch, pixelLookup, black,
+                     static_cast<uint32_t*>(surface->pixels), surface->w, surface->h, surface->pitch,
+                     letterbox(visibleWidth, visibleHeight, surface->w, surface->h));
+    }
     // Window columns firstColumn..endColumn-1 show the frame; the rest is black.
     int32_t firstColumn = blitOffsetX > 0 ? blitOffsetX : 0;
     int32_t endColumn = width + blitOffsetX;
     if (endColumn > surface->w) endColumn = surface->w;
     if (endColumn < firstColumn) endColumn = firstColumn;
-    for (int32_t y = 0; y < surface->h; y++) {
+    for (int32_t y = 0; !scaled && y < surface->h; y++) {
         uint8_t* row = static_cast<uint8_t*>(surface->pixels) + static_cast<size_t>(y) * surface->pitch;
         bool covered = y < height;
         const uint8_t* source = covered ? pixels + static_cast<size_t>(y) * pitch : nullptr;

@@ -274,3 +274,24 @@ X11Rect x11PlaceBesideOwnWindows(SDL_Window* window, X11Rect centred, X11Rect sc
     }
     return centred;
 }
+
+int x11ConnectionFd(SDL_Window* window) {
+    Display* display = nullptr;
+    Window handle = 0;
+    if (!sdlX11Window(window, &display, &handle)) return -1;
+    return ConnectionNumber(display);
+}
+
+bool x11WindowManagerFullscreen(SDL_Window* window) {
+    Display* display = nullptr;
+    Window handle = 0;
+    if (!sdlX11Window(window, &display, &handle)) return false;
+    constexpr int MAX_STATES = 16;
+    unsigned long states[MAX_STATES];
+    Atom state = x.internAtom(display, "_NET_WM_STATE", False);
+    Atom fullscreen = x.internAtom(display, "_NET_WM_STATE_FULLSCREEN", False);
+    int count = readLongs(display, handle, state, XA_ATOM, states, MAX_STATES);
+    for (int i = 0; i < count; i++)
+        if (states[i] == fullscreen) return true;
+    return false;
+}

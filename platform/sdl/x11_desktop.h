@@ -34,3 +34,11 @@ bool x11PrepareWindow(SDL_Window* window, X11Frame* frame);
 // covers most of that place, a free place beside that one; otherwise the
 // centred place itself.
 X11Rect x11PlaceBesideOwnWindows(SDL_Window* window, X11Rect centred, X11Rect screen);
+
+// The file descriptor of SDL's connection to the X server for window, so a
+// wait can watch it beside a socket; -1 when the window is not an X11 window.
+int x11ConnectionFd(SDL_Window* window);
+
+// True when the window manager holds window in its fullscreen state
+// (_NET_WM_STATE_FULLSCREEN), whoever asked for it.
+bool x11WindowManagerFullscreen(SDL_Window* window);

@@ -11,5 +11,6 @@ int32_t socketOpenUdp(const NetAddress&, uint16_t, SocketFailure* failure) {
 }
 int32_t socketSendTo(int32_t, const uint8_t*, int32_t, const NetAddress&, uint16_t) { return -1; }
 int32_t socketReceiveFrom(int32_t, uint8_t*, int32_t, NetAddress*, uint16_t*) { return -1; }
+bool socketWait(int32_t, int32_t) { return false; }
 void socketClose(int32_t) {}
 void socketCleanup() {}

@@ -32,6 +32,13 @@ bool windowCreate(int32_t, int32_t, const WindowIcon*) {
     return webWindowExists;
 }
 
+// The browser calls the loop back once per display frame; it never blocks.
+bool windowWaitWork(int32_t, int32_t) { return false; }
+
+// The page goes fullscreen through the browser, not through the game.
+void windowSetFullscreen(bool) {}
+bool windowIsFullscreen() { return false; }
+
 // A hidden tab counts as a minimised window, showing it again as a restore.
 bool windowNextEvent(WindowEvent* event) {
     int32_t kind = 0, value = 0;

@@ -93,6 +93,15 @@ int32_t socketReceiveFrom(int32_t socketId, uint8_t* bytes, int32_t capacity, Ne
     return got;
 }
 
+bool socketWait(int32_t socketId, int32_t timeoutMs) {
+    if (socketId == SOCKET_NONE) return false;
+    fd_set readable;
+    FD_ZERO(&readable);
+    FD_SET(static_cast<SOCKET>(socketId), &readable);
+    timeval wait = {timeoutMs / 1000, (timeoutMs % 1000) * 1000};
+    return select(0, &readable, nullptr, nullptr, &wait) > 0;
+}
+
 void socketClose(int32_t socketId) {
     if (socketId != SOCKET_NONE) closesocket(static_cast<SOCKET>(socketId));
 }

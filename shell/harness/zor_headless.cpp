@@ -5,6 +5,8 @@
 // stats line and shots, then what the script wants from frame F + 1 on (keys,
 // client size); a minimise given for frame F starts right after it. With
 // --frames N the window is closed after frame N - 1, as a player would.
+// With --paced the loop waits for work between frames as the windowed game
+// does (the clock then also moves by the waits), so fewer frames are drawn.
 #ifndef ZOR_HARNESS_NO_PNG
 #include <png.h>
 #endif
@@ -45,7 +47,7 @@ constexpr uint8_t SHEET_GUTTER_GREY = 64;
 const char* const USAGE =
     "usage: zor-headless [--frames N] [--frame-ms MS] [--client WxH] [--keys SPEC] [--shot F:FILE.png]... "
     "[--wav FILE.wav] [--stats] [--until-tick T] [--rest-ms MS] [--answer ok|retry|cancel] [--minimise F:MS]... "
-    "[--resize F:WxH]... [--no-audio] [--contact-sheet FILE.png] [-- GAME ARGUMENTS...]\n";
+    "[--resize F:WxH]... [--no-audio] [--paced] [--contact-sheet FILE.png] [-- GAME ARGUMENTS...]\n";
 
 struct Shot {
     uint32_t frame;
@@ -81,6 +83,7 @@ struct Options {
     Resize resizes[MAX_RESIZES];
     int32_t resizeCount;
     bool noAudio;
+    bool paced;
     const char* contactSheetPath;
     char gameArgs[MAX_GAME_ARGS_CHARS];
 };
@@ -130,6 +133,10 @@ bool parseOptions(int argc, char** argv) {
         }
         if (std::strcmp(option, "--no-audio") == 0) {
             options.noAudio = true;
+            continue;
+        }
+        if (std::strcmp(option, "--paced") == 0) {
+            options.paced = true;
             continue;
         }
         if (i + 1 >= argc) return false;
@@ -395,6 +402,9 @@ int main(int argc, char** argv) {
     headlessSetAnswer(options.answer);
     headlessSetFrameHook(onPresent);
     applyKeys(0);
+    // Frames back to back at the scripted frame time, unless asked to wait
+    // for work as the windowed game does.
+    pacedFrames = options.paced ? 1 : 0;
     int status = zorMain(options.gameArgs);
     finishWav();
     if (writeFailed) return 1;

@@ -1,3 +1,6 @@
 # The real program on the headless backend: minimise and restore.
 add_test(NAME shell_minimise_resumes
          COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/shell/minimise_resumes.sh $<TARGET_FILE:zor-headless>)
+# The same game, frames back to back and paced: the same figures at every tick.
+add_test(NAME shell_paced_stats_match
+         COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/shell/paced_stats_match.sh $<TARGET_FILE:zor-headless>)

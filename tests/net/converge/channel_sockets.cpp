@@ -108,4 +108,7 @@ int32_t socketReceiveFrom(int32_t socket, uint8_t* bytes, int32_t capacity, NetA
     return copyOut(*d, bytes, capacity);
 }
 
+// The queues live outside any clock: a wait only looks.
+bool socketWait(int32_t socket, int32_t) { return socket >= 0 && inbox.count > 0; }
+
 void socketClose(int32_t) {}
