@@ -10,6 +10,7 @@
 #include "content/rockshapes.h"
 #include "content/title.h"
 #include "core/requests.h"
+#include "core/settings.h"
 #include "hud/font.h"
 #include "hud/hud.h"
 #include "hud/status.h"
@@ -23,6 +24,7 @@
 #include "render/spans.h"
 #include "shell/clock.h"
 #include "shell/keyboard.h"
+#include "shell/player.h"
 #include "sim/modes.h"
 #include "sim/pilot.h"
 #include "sim/random.h"
@@ -40,6 +42,9 @@ namespace {
 constexpr int32_t START_OUTER_WIDTH = 512;
 constexpr int32_t START_OUTER_HEIGHT = 384;
 constexpr int32_t MINIMISED_WAIT_MS = 100;
+// While paused the still picture is drawn again a few times a second (the
+// window may have been resized or uncovered meanwhile).
+constexpr int32_t PAUSED_WAIT_MS = 50;
 // Exit status when no window can be made (the network set-up owns 2 to 5 and 9).
 constexpr int NO_WINDOW_EXIT_STATUS = 6;
 
@@ -163,9 +168,26 @@ void runFrame() {
     endFrame();
 }
 
+// A paused frame: the world as it stands, drawn but not moved (no tick, no
+// packet, no clock read, no title step), with PAUSED over the picture and in
+// the status line. Like a minimised window, the ticks that fall due meanwhile
+// come as a backlog on resuming, and in single play a long one is dropped.
+void runPausedFrame() {
+    pollKeyboard();
+    buildScene();
+    pumpAudio();
+    drawScene();
+    drawHud();
+    updateStatusLine();
+    drawText(255, statusText, 0.5f - static_cast<float>(textLength(statusText)) * 0.02f * 0.5f, 0.97f, 0.02f);
+    drawText(255, STATUS_PAUSED, 0.5f - static_cast<float>(textLength(STATUS_PAUSED)) * 0.06f * 0.5f, 0.5f, 0.06f);
+    endFrame();
+}
+
 int zorStart(const char* commandLine) {
     decodeTextures();
     parseCommandLine(commandLine != nullptr ? commandLine : "");
+    loadKeptFiles();
     decodeSamples();
     openAudio();
     if (!createMainWindow()) {
@@ -182,6 +204,7 @@ int zorStart(const char* commandLine) {
     applyFadeRequests();
     fadeTo(FADE_NORMAL, FADE_STEP, FADE_BLACK);
     quitRequested = false;
+    gamePaused = false;
     return 0;
 }
 
@@ -190,8 +213,13 @@ bool mainLoopPass() {
     // Every waiting event before the next frame.
     while (!quitRequested && windowNextEvent(&event)) windowProc(event);
     if (quitRequested) return false;
-    if (framesRunning != 0) {
+    pollPlayerKeys();
+    if (framesRunning != 0 && gamePaused) {
+        runPausedFrame();
+        windowWaitEvent(PAUSED_WAIT_MS);
+    } else if (framesRunning != 0) {
         runFrame();
+        keepHighScore(false);
     } else {
         windowWaitEvent(MINIMISED_WAIT_MS);
     }
@@ -199,6 +227,7 @@ bool mainLoopPass() {
 }
 
 int zorStop() {
+    keepHighScore(true);
     closeFrameBuffer();
     closeAudio();
     closePeerLink();
