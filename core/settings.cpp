@@ -24,7 +24,7 @@ bool sameWord(const uint8_t* at, int32_t length, const char* word) {
 }
 
 // Reads bytes as header line then "name value" lines into fields. Every
-// byte must be printable ASCII or a line end; a value must be decimal, below
+// byte must be printable ASCII or a line end (\n or \r\n); a value must be decimal, below
 // 2^32 and within its field's range; a known name must not come twice.
 bool parseFields(const uint8_t* bytes, int32_t count, const char* header, StoredField* fields, int32_t fieldCount) {
     if (bytes == nullptr || count <= 0 || count > STORED_TEXT_CAPACITY) return false;
@@ -34,7 +34,8 @@ bool parseFields(const uint8_t* bytes, int32_t count, const char* header, Stored
     while (at < count) {
         int32_t end = at;
         while (end < count && bytes[end] != '\n') {
-            if (bytes[end] < 0x20 || bytes[end] > 0x7E) return false;
+            bool lineEnd = bytes[end] == '\r' && end + 1 < count && bytes[end + 1] == '\n';
+            if ((bytes[end] < 0x20 || bytes[end] > 0x7E) && !lineEnd) return false;
             end++;
         }
         int32_t stop = end;

@@ -1,3 +1,7 @@
 # The real program on the headless backend: minimise and restore.
 add_test(NAME shell_minimise_resumes
          COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/shell/minimise_resumes.sh $<TARGET_FILE:zor-headless>)
+
+# The arrow block and the pad, pause, the kept files and the volume.
+add_test(NAME shell_player_controls
+         COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/shell/player_controls.sh $<TARGET_FILE:zor-headless>)
