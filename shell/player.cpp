@@ -38,13 +38,6 @@ void showNotice(PlayerNotice notice) {
     playerNoticeEnd = localTime() + NOTICE_MS;
 }
 
-void saveSettings() {
-    uint8_t bytes[STORED_TEXT_CAPACITY];
-    int32_t n = formatSettings(settings, bytes, STORED_TEXT_CAPACITY);
-    if (!storageWrite(STORED_SETTINGS, bytes, n))
-        std::fprintf(stderr, "zor: cannot write the settings file %s\n", storagePlace(STORED_SETTINGS));
-}
-
 // The file's bytes, or -1 when it is missing; a damaged one is reported.
 int32_t readKept(StoredFile file, uint8_t* bytes) {
     int32_t n = storageRead(file, bytes, STORED_TEXT_CAPACITY);
@@ -56,6 +49,13 @@ void reportDamaged(const char* what, StoredFile file) {
 }
 
 }  // namespace
+
+void saveSettings() {
+    uint8_t bytes[STORED_TEXT_CAPACITY];
+    int32_t n = formatSettings(settings, bytes, STORED_TEXT_CAPACITY);
+    if (!storageWrite(STORED_SETTINGS, bytes, n))
+        std::fprintf(stderr, "zor: cannot write the settings file %s\n", storagePlace(STORED_SETTINGS));
+}
 
 void loadKeptFiles() {
     uint8_t bytes[STORED_TEXT_CAPACITY + 1];

@@ -9,6 +9,9 @@ constexpr uint32_t NOTICE_MS = 2000;
 // Start-up, after the command line: the kept settings and high score, or
 // the defaults with a line on stderr when a file is damaged.
 void loadKeptFiles();
+// After a setting changed (the player's keys below; the full-screen switch):
+// writes all of settings at once, or says on stderr that it could not.
+void saveSettings();
 // Each pass of the main loop, before its frame (also while paused): acts on
 // the presses of Escape or Pause (and Start on a pad, in play): pause or
 // resume single play; - and = (or the keypad's - and +): volume down and up;

@@ -10,6 +10,7 @@ the console stayed free of errors. Screenshots go to OUT_DIR.
 Usage: browser_test.py PAGE_DIR OUT_DIR
 """
 import base64
+import contextlib
 import functools
 import http.server
 import json
@@ -176,7 +177,11 @@ def difference(a, b):
     return sum(1 for x, y in zip(a, b) if abs(x - y) > 16) / len(a)
 
 
-def run(page_dir, out_dir):
+@contextlib.contextmanager
+def opened_page(page_dir, out_dir, before_navigation=None):
+    """A browser on zor.html served from page_dir, with the focus emulated;
+    before_navigation(browser) may set up emulation first. On a normal end
+    the console must have stayed free of errors."""
     os.makedirs(out_dir, exist_ok=True)
     server = serve(page_dir)
     profile = tempfile.mkdtemp(prefix="zor-chromium-")
@@ -186,8 +191,21 @@ def run(page_dir, out_dir):
             browser.page(domain)
         # A headless page never gets the window focus by itself.
         browser.page("Emulation.setFocusEmulationEnabled", enabled=True)
-        url = "http://127.0.0.1:%d/zor.html" % server.server_address[1]
-        browser.page("Page.navigate", url=url)
+        if before_navigation is not None:
+            before_navigation(browser)
+        browser.page("Page.navigate", url="http://127.0.0.1:%d/zor.html" % server.server_address[1])
+        yield browser
+        errors = browser.console_errors()
+        if errors:
+            raise Failure("console errors: " + "; ".join(errors))
+    finally:
+        browser.close()
+        server.shutdown()
+        shutil.rmtree(profile, ignore_errors=True)
+
+
+def run(page_dir, out_dir):
+    with opened_page(page_dir, out_dir) as browser:
         wait_for(browser, "the game to run", "typeof Module !== 'undefined' && Module.calledRun === true && "
                  "(Module.framesPresented || 0) > 10", 60)
 
@@ -284,28 +302,21 @@ def run(page_dir, out_dir):
                 raise Failure("canvas %dx%d outside the limits for a %dx%d page" % (w, h, width, height))
         if sizes[0][0] != 640 or sizes[1] != [1024, 768] or sizes[2] != [300, 300]:
             raise Failure("canvas sizes %s do not follow the page" % sizes)
-
-        errors = browser.console_errors()
-        if errors:
-            raise Failure("console errors: " + "; ".join(errors))
-    finally:
-        browser.close()
-        server.shutdown()
-        shutil.rmtree(profile, ignore_errors=True)
     print("browser test passed; screenshots in " + out_dir)
 
 
-def main():
+def main_of(run_test, doc, name):
+    """The command line of a page test: PAGE_DIR OUT_DIR, exit status 0, 1 or 2."""
     if len(sys.argv) != 3:
-        print(__doc__.strip().splitlines()[-1], file=sys.stderr)
+        print(doc.strip().splitlines()[-1], file=sys.stderr)
         return 2
     try:
-        run(sys.argv[1], sys.argv[2])
+        run_test(sys.argv[1], sys.argv[2])
     except Failure as failure:
-        print("browser test failed: %s" % failure, file=sys.stderr)
+        print("%s failed: %s" % (name, failure), file=sys.stderr)
         return 1
     return 0
 
 
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(main_of(run, __doc__, "browser test"))

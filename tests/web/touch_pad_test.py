@@ -12,12 +12,10 @@ settings to localStorage. Screenshots go to OUT_DIR.
 Usage: touch_pad_test.py PAGE_DIR OUT_DIR
 """
 import os
-import shutil
 import sys
-import tempfile
 import time
 
-from browser_test import MODE_PLAYING, TICKS_PER_SECOND, Browser, Failure, difference, serve, tick, wait_for
+from browser_test import MODE_PLAYING, TICKS_PER_SECOND, Failure, difference, main_of, opened_page, tick, wait_for
 
 PHONE_WIDTH, PHONE_HEIGHT = 844, 390
 
@@ -52,19 +50,14 @@ def set_pad_button(browser, index, pressed):
                      % (index, "true" if pressed else "false", "true" if pressed else "false", 1 if pressed else 0))
 
 
+def phone(browser):
+    browser.page("Emulation.setDeviceMetricsOverride", width=PHONE_WIDTH, height=PHONE_HEIGHT,
+                 deviceScaleFactor=2, mobile=True)
+    browser.page("Emulation.setTouchEmulationEnabled", enabled=True, maxTouchPoints=5)
+
+
 def run(page_dir, out_dir):
-    os.makedirs(out_dir, exist_ok=True)
-    server = serve(page_dir)
-    profile = tempfile.mkdtemp(prefix="zor-chromium-touch-")
-    browser = Browser(profile)
-    try:
-        for domain in ("Runtime.enable", "Log.enable", "Page.enable"):
-            browser.page(domain)
-        browser.page("Emulation.setFocusEmulationEnabled", enabled=True)
-        browser.page("Emulation.setDeviceMetricsOverride", width=PHONE_WIDTH, height=PHONE_HEIGHT,
-                     deviceScaleFactor=2, mobile=True)
-        browser.page("Emulation.setTouchEmulationEnabled", enabled=True, maxTouchPoints=5)
-        browser.page("Page.navigate", url="http://127.0.0.1:%d/zor.html" % server.server_address[1])
+    with opened_page(page_dir, out_dir, phone) as browser:
         wait_for(browser, "the game to run", "typeof Module !== 'undefined' && Module.calledRun === true && "
                  "(Module.framesPresented || 0) > 10", 60)
         if browser.evaluate("getComputedStyle(document.getElementById('zor-touch')).display") != "none":
@@ -138,27 +131,8 @@ def run(page_dir, out_dir):
         wait_for(browser, "the settings in localStorage",
                  "(localStorage.getItem('zor.settings') || '').indexOf('volume 7') >= 0", 5)
 
-        errors = browser.console_errors()
-        if errors:
-            raise Failure("console errors: " + "; ".join(errors))
-    finally:
-        browser.close()
-        server.shutdown()
-        shutil.rmtree(profile, ignore_errors=True)
     print("touch and pad test passed; screenshots in " + out_dir)
 
 
-def main():
-    if len(sys.argv) != 3:
-        print(__doc__.strip().splitlines()[-1], file=sys.stderr)
-        return 2
-    try:
-        run(sys.argv[1], sys.argv[2])
-    except Failure as failure:
-        print("touch and pad test failed: %s" % failure, file=sys.stderr)
-        return 1
-    return 0
-
-
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(main_of(run, __doc__, "touch and pad test"))
