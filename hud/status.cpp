@@ -6,6 +6,7 @@
 #include "net/peer.h"
 #include "platform/keys.h"
 #include "core/clock.h"
+#include "core/settings.h"
 #include "sim/rocks.h"
 #include "core/world.h"
 
@@ -15,6 +16,8 @@ extern const SegmentGlyph STATUS_WAITING[16] = {0x2D, 0x7D, 0x7C, 0x7C, 0x2F, 0x
 extern const SegmentGlyph STATUS_RECEIVING[15] = {0x2D, 0x7D, 0x7C, 0x7C, 0x2F, 0x2D, 0x84, 0x2F,
                                                   0x7D, 0xFF, 0x7D, 0x08, 0x4F, 0x76, 0};
 extern const SegmentGlyph DEFAULT_STATUS[4] = {0x02, 0x85, 0x02, 0};
+extern const SegmentGlyph STATUS_PAUSED[7] = {0x6E, 0x7E, 0x79, 0x37, 0x2F, 0x7D, 0};
+extern const SegmentGlyph STATUS_NO_PAUSE[9] = {0x7C, 0x7D, 0xFF, 0x6E, 0x7E, 0x79, 0x37, 0x2F, 0};
 
 SegmentGlyph diagnosticsLine[DIAGNOSTICS_CAPACITY];
 SegmentGlyph creditText[CREDIT_CAPACITY];
@@ -43,6 +46,32 @@ SegmentGlyph* appendField(SegmentGlyph* at, int32_t n, uint32_t value) {
 uint32_t perSecond(uint32_t count, uint32_t ms) { return ms == 0 ? 0 : count * 1000u / ms; }
 
 uint32_t average(uint32_t bytes, uint32_t packets) { return packets == 0 ? 0 : bytes / packets; }
+
+const SegmentGlyph SOUND_WORD[6] = {0x37, 0x7D, 0x79, 0x7C, 0x7D, GLYPH_BLANK};  // "SOUND "
+const SegmentGlyph OFF_WORD[3] = {0x7D, 0x2E, 0x2E};
+const SegmentGlyph SOFT_FLASH[11] = {0x37, 0x7D, 0x2E, 0x84, GLYPH_BLANK, 0x2E, 0x29, 0x7E, 0x37, 0x7A, 0};
+const SegmentGlyph FULL_FLASH[11] = {0x2E, 0x79, 0x29, 0x29, GLYPH_BLANK, 0x2E, 0x29, 0x7E, 0x37, 0x7A, 0};
+
+SegmentGlyph* appendGlyphs(SegmentGlyph* at, const SegmentGlyph* glyphs, int32_t n) {
+    for (int32_t k = 0; k < n; k++) *at++ = glyphs[k];
+    return at;
+}
+
+// The notice of the player's last own key while it lasts, or null.
+const SegmentGlyph* noticeText() {
+    if (playerNotice == NOTICE_NONE || static_cast<int32_t>(playerNoticeEnd - localTime()) <= 0) return nullptr;
+    if (playerNotice == NOTICE_NO_PAUSE) return STATUS_NO_PAUSE;
+    if (playerNotice == NOTICE_FLASHES) return settings.gentleFlashes != 0 ? SOFT_FLASH : FULL_FLASH;
+    SegmentGlyph* at = appendGlyphs(diagnosticsLine, SOUND_WORD, 6);
+    if (outputVolume() == 0) {
+        at = appendGlyphs(at, OFF_WORD, 3);
+    } else {
+        formatNumber(at, 1, static_cast<uint32_t>(outputVolume()));
+        at++;
+    }
+    *at = 0;
+    return diagnosticsLine;
+}
 
 }  // namespace
 
@@ -90,6 +119,10 @@ void updateStatusLine() {
         at = appendField(at, 8, average(peerLink.bytesReceived, peerLink.packetsReceived));
         *at = 0;
         statusText = diagnosticsLine;
+    } else if (gamePaused) {
+        statusText = STATUS_PAUSED;
+    } else if (const SegmentGlyph* notice = noticeText(); notice != nullptr) {
+        statusText = notice;
     } else if (peerLink.active) {
         // Receiving while the peer's state packets are taken; waiting again
         // once none has been for a while (a dead or broken link).

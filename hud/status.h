@@ -11,6 +11,8 @@ extern const SegmentGlyph STATUS_SINGLE[5];
 extern const SegmentGlyph STATUS_WAITING[16];
 extern const SegmentGlyph STATUS_RECEIVING[15];
 extern const SegmentGlyph DEFAULT_STATUS[4];  // shown in the first frame only
+extern const SegmentGlyph STATUS_PAUSED[7];
+extern const SegmentGlyph STATUS_NO_PAUSE[9];
 
 extern SegmentGlyph diagnosticsLine[DIAGNOSTICS_CAPACITY];
 extern SegmentGlyph creditText[CREDIT_CAPACITY];
@@ -18,7 +20,9 @@ extern SegmentGlyph creditText[CREDIT_CAPACITY];
 extern const SegmentGlyph* statusText;
 
 // Once per frame after the status line is drawn and the clock read: the
-// text the next frame shows (diagnostics while F1, F2 or F3 is held).
+// text the next frame shows: diagnostics while F1, F2 or F3 is held, else
+// PAUSED while paused, else for a moment the notice of the player's last own
+// key (volume, flash setting, no pause in network play), else the play status.
 void updateStatusLine();
 uint32_t rockChecksum();
 // Every frame (and once at start-up), just before presentation.

@@ -3,6 +3,7 @@
 #include "render/framebuffer.h"
 
 #include "core/requests.h"
+#include "core/settings.h"
 #include "platform/window.h"
 #include "render/coverage.h"
 
@@ -88,12 +89,19 @@ void buildPalette(int32_t brightness) {
     if (backendStorage != nullptr) backendStorage->setColours(colourTable);
 }
 
+int32_t shownBrightness(int32_t brightness) {
+    if (settings.gentleFlashes == 0 || brightness <= 128) return brightness;
+    return 128 + (brightness - 128) * (GENTLE_FLASH_LIMIT - 128) / 128;
+}
+
+void rebuildPalette() { buildPalette(shownBrightness(fadeState.level >> 16)); }
+
 void fadeTo(int32_t target, int32_t step, int32_t start) {
     if (target >= 0) {
         fadeState.target = target;
         fadeState.step = step;
         if (start >= 0) fadeState.level = start;
-        buildPalette(fadeState.level >> 16);
+        rebuildPalette();
         return;
     }
     if (fadeState.level == fadeState.target) return;
@@ -104,7 +112,7 @@ void fadeTo(int32_t target, int32_t step, int32_t start) {
         fadeState.level -= fadeState.step;
         if (fadeState.level < fadeState.target) fadeState.level = fadeState.target;
     }
-    buildPalette(fadeState.level >> 16);
+    rebuildPalette();
 }
 
 void applyFadeRequests() {

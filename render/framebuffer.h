@@ -45,6 +45,15 @@ void resizeFrameBuffer();
 void updateHalfSize();
 // brightness 0 black, 128 normal, 256 white: colourTable rebuilt.
 void buildPalette(int32_t brightness);
+// With gentle flashes on, the brightest a fade shows: the death and
+// game-over flashes stop here, short of white (256).
+constexpr int32_t GENTLE_FLASH_LIMIT = 176;
+// The brightness the palette shows for a fade's brightness: the same, but
+// with gentle flashes on everything above normal is scaled into 128 ..
+// GENTLE_FLASH_LIMIT, so a flash still rises and falls over the same ticks.
+int32_t shownBrightness(int32_t brightness);
+// The palette for the fade's present level (after the flash setting changed).
+void rebuildPalette();
 // target >= 0: the fade now heads for target (16.16) at step per call, from
 // start if start >= 0 (FADE_FROM_PRESENT keeps the level), and the palette is
 // rebuilt. target < 0: one step towards the target (once per tick), the

@@ -10,6 +10,7 @@
 #include "content/rockshapes.h"
 #include "content/title.h"
 #include "core/requests.h"
+#include "core/settings.h"
 #include "hud/font.h"
 #include "hud/hud.h"
 #include "hud/status.h"
@@ -24,6 +25,7 @@
 #include "render/spans.h"
 #include "shell/clock.h"
 #include "shell/keyboard.h"
+#include "shell/player.h"
 #include "sim/modes.h"
 #include "sim/pilot.h"
 #include "sim/random.h"
@@ -42,6 +44,9 @@ namespace {
 constexpr int32_t START_OUTER_WIDTH = 512;
 constexpr int32_t START_OUTER_HEIGHT = 384;
 constexpr int32_t MINIMISED_WAIT_MS = 100;
+// While paused the still picture is drawn again a few times a second (the
+// window may have been resized or uncovered meanwhile).
+constexpr int32_t PAUSED_WAIT_MS = 50;
 // Exit status when no window can be made (the network set-up owns 2 to 5 and 9).
 constexpr int NO_WINDOW_EXIT_STATUS = 6;
 
@@ -219,9 +224,26 @@ void runFrame() {
     endFrame();
 }
 
+// A paused frame: the world as it stands, drawn but not moved (no tick, no
+// packet, no clock read, no title step), with PAUSED over the picture and in
+// the status line. Like a minimised window, the ticks that fall due meanwhile
+// come as a backlog on resuming, and in single play a long one is dropped.
+void runPausedFrame() {
+    pollKeyboard();
+    buildScene();
+    pumpAudio();
+    drawScene();
+    drawHud();
+    updateStatusLine();
+    drawText(255, statusText, 0.5f - static_cast<float>(textLength(statusText)) * 0.02f * 0.5f, 0.97f, 0.02f);
+    drawText(255, STATUS_PAUSED, 0.5f - static_cast<float>(textLength(STATUS_PAUSED)) * 0.06f * 0.5f, 0.5f, 0.06f);
+    endFrame();
+}
+
 int zorStart(const char* commandLine) {
     decodeTextures();
     parseCommandLine(commandLine != nullptr ? commandLine : "");
+    loadKeptFiles();
     decodeSamples();
     openAudio();
     if (!createMainWindow()) {
@@ -238,6 +260,7 @@ int zorStart(const char* commandLine) {
     applyFadeRequests();
     fadeTo(FADE_NORMAL, FADE_STEP, FADE_BLACK);
     quitRequested = false;
+    gamePaused = false;
     return 0;
 }
 
@@ -249,22 +272,27 @@ bool mainLoopPass() {
         windowWaitEvent(MINIMISED_WAIT_MS);
         return true;
     }
+    pollPlayerKeys();
+    if (gamePaused) {
+        runPausedFrame();
+        windowWaitEvent(PAUSED_WAIT_MS);
+        return true;
+    }
     // A frame with no tick to run and nothing arrived would show the last
-    // picture again.
+    // picture again. What ends the wait is taken by the next pass, keys and
+    // pause included, before the frame it brings.
     if (pacedFrames != 0 && !frameWanted && ticksDue == tickCount) {
         waitForWork();
-        if (!frameWanted && ticksDue == tickCount) return true;
-        // What ended the wait is handled before the frame it brings.
-        handleWindowEvents();
-        if (quitRequested) return false;
-        if (framesRunning == 0) return true;
+        return true;
     }
     frameWanted = false;
     runFrame();
+    keepHighScore(false);
     return true;
 }
 
 int zorStop() {
+    keepHighScore(true);
     closeFrameBuffer();
     closeAudio();
     closePeerLink();

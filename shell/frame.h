@@ -20,6 +20,8 @@ bool createMainWindow();
 void windowProc(const WindowEvent& event);
 // One frame, every step in order (see shell/frame.cpp).
 void runFrame();
+// A frame while paused: the world drawn as it stands, nothing stepped.
+void runPausedFrame();
 // The scene set-up of a frame: the camera on ship 0, the draw list filled,
 // the planes' inputs set (the frame bench calls it too).
 void buildScene();

@@ -2,6 +2,7 @@
 #include "sound/mixer.h"
 
 #include "platform/wave.h"
+#include "core/settings.h"
 #include "core/world.h"
 #include "sound/events.h"
 
@@ -80,6 +81,15 @@ bool mixChannels(uint8_t* out) {
 
 }  // namespace
 
+void scaleToVolume(uint8_t* bytes, int32_t n, int32_t volume) {
+    if (volume >= VOLUME_FULL) return;
+    if (volume < 0) volume = 0;
+    for (int32_t k = 0; k < n; k++) {
+        int32_t s = static_cast<int32_t>(bytes[k]) - 128;
+        bytes[k] = static_cast<uint8_t>(128 + s * volume / VOLUME_FULL);
+    }
+}
+
 void stopChannel(SoundChannel& channel) {
     channel.position = nullptr;
     channel.end = nullptr;
@@ -128,6 +138,7 @@ void pumpAudio() {
     if (!audioOpen) return;
     for (int32_t which = 0; which < WAVE_BUFFER_COUNT; which++) {
         if (waveBufferDone(which) && fillWaveBuffer(which)) {
+            scaleToVolume(waveBuffers[which], WAVE_BUFFER_BYTES, outputVolume());
             waveWrite(which, waveBuffers[which], WAVE_BUFFER_BYTES);
         }
     }

@@ -26,6 +26,10 @@ void pumpAudio();
 void closeAudio();
 // Every tick in play, before the local ship: channel 0's volume.
 void setLoopVolume(int32_t volume);
+// The master volume on finished output bytes (128 is silence): each
+// sample's distance from silence times volume / VOLUME_FULL, truncated
+// toward silence. Full volume leaves the bytes as they are.
+void scaleToVolume(uint8_t* bytes, int32_t n, int32_t volume);
 // Fills buffer which (0 or 1); false when nothing was put into it.
 bool fillWaveBuffer(int32_t which);
 // The bytes of wave buffer which (0 or 1) as last filled.

@@ -3,6 +3,7 @@
 #pragma once
 #include <cstdint>
 #include "platform/msgbox.h"
+#include "platform/pad.h"
 #include "platform/window.h"
 
 // Called at every presentation with the frame as the window would show it.
@@ -30,6 +31,14 @@ void headlessSetWaveDevicePresent(bool present);
 // as in the windowed build).
 void headlessSetKey(int32_t keyCode, bool held);
 void headlessReleaseAllKeys();
+// Scripted pad state, read by padRead once the window exists.
+void headlessSetPad(const PadState& state);
+// Kept files (platform/storage.h): in memory, empty at process start, unless
+// a directory is named; then they are files in it, written as the Linux
+// build writes them. An empty path goes back to memory.
+void headlessSetStorageDirectory(const char* path);
+// Forgets the files kept in memory (tests).
+void headlessClearStorage();
 // Queues a window event as if the user had acted (close, minimise, resize...).
 // A WINDOW_EVENT_SIZE event's value is ignored; the size comes from
 // headlessSetClientSize. A WINDOW_EVENT_MINIMIZE with a value above 0 is

@@ -58,10 +58,16 @@ bool escapeBeforeWindow() {
     return escapeTyped || interrupted != 0 || x11EscapeHeld();
 }
 
-// Physical key positions: the two layouts are about where the hands rest,
-// whatever the letters printed on the keys.
+// Letters follow the labels on the keys, as the title pictures and the
+// Windows build name them (on an AZERTY keyboard the key marked Q is Q); a
+// layout without Latin letters falls back to the key's place on a US
+// keyboard. Every other key is taken by its place.
 SDL_Scancode scancodeOf(int32_t keyCode) {
-    if (keyCode >= 'A' && keyCode <= 'Z') return static_cast<SDL_Scancode>(SDL_SCANCODE_A + (keyCode - 'A'));
+    if (keyCode >= 'A' && keyCode <= 'Z') {
+        SDL_Scancode labelled = SDL_GetScancodeFromKey(static_cast<SDL_Keycode>(SDLK_a + (keyCode - 'A')));
+        if (labelled != SDL_SCANCODE_UNKNOWN) return labelled;
+        return static_cast<SDL_Scancode>(SDL_SCANCODE_A + (keyCode - 'A'));
+    }
     if (keyCode >= '1' && keyCode <= '9') return static_cast<SDL_Scancode>(SDL_SCANCODE_1 + (keyCode - '1'));
     switch (keyCode) {
         case '0': return SDL_SCANCODE_0;
@@ -70,8 +76,28 @@ SDL_Scancode scancodeOf(int32_t keyCode) {
         case KEY_CODE_F1: return SDL_SCANCODE_F1;
         case KEY_CODE_F2: return SDL_SCANCODE_F2;
         case KEY_CODE_F3: return SDL_SCANCODE_F3;
+        case KEY_CODE_F8: return SDL_SCANCODE_F8;
+        case KEY_CODE_ENTER: return SDL_SCANCODE_RETURN;
+        case KEY_CODE_PAUSE: return SDL_SCANCODE_PAUSE;
+        case KEY_CODE_ALT: return SDL_SCANCODE_LALT;
+        case KEY_CODE_LEFT: return SDL_SCANCODE_LEFT;
+        case KEY_CODE_UP: return SDL_SCANCODE_UP;
+        case KEY_CODE_RIGHT: return SDL_SCANCODE_RIGHT;
+        case KEY_CODE_DOWN: return SDL_SCANCODE_DOWN;
+        case KEY_CODE_RIGHT_CONTROL: return SDL_SCANCODE_RCTRL;
+        case KEY_CODE_MINUS: return SDL_SCANCODE_MINUS;
+        case KEY_CODE_EQUALS: return SDL_SCANCODE_EQUALS;
+        case KEY_CODE_KEYPAD_MINUS: return SDL_SCANCODE_KP_MINUS;
+        case KEY_CODE_KEYPAD_PLUS: return SDL_SCANCODE_KP_PLUS;
         default: return SDL_SCANCODE_UNKNOWN;
     }
+}
+
+// A second key that counts as the same one: the keypad's Enter, the right Alt.
+SDL_Scancode twinOf(int32_t keyCode) {
+    if (keyCode == KEY_CODE_ENTER) return SDL_SCANCODE_KP_ENTER;
+    if (keyCode == KEY_CODE_ALT) return SDL_SCANCODE_RALT;
+    return SDL_SCANCODE_UNKNOWN;
 }
 
 }  // namespace
@@ -97,9 +123,11 @@ void sdlStopWatchingEscape() {
 
 bool keyHeld(int32_t keyCode) {
     if (sdlWindow == nullptr) return keyCode == KEY_CODE_ESCAPE && watching && escapeBeforeWindow();
-    SDL_Scancode scancode = scancodeOf(keyCode);
-    if (scancode == SDL_SCANCODE_UNKNOWN) return false;
     int count = 0;
     const Uint8* state = SDL_GetKeyboardState(&count);
-    return state != nullptr && scancode < count && state[scancode] != 0;
+    if (state == nullptr) return false;
+    const SDL_Scancode scancodes[2] = {scancodeOf(keyCode), twinOf(keyCode)};
+    for (SDL_Scancode scancode : scancodes)
+        if (scancode != SDL_SCANCODE_UNKNOWN && scancode < count && state[scancode] != 0) return true;
+    return false;
 }

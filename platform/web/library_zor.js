@@ -12,6 +12,9 @@ mergeInto(LibraryManager.library, {
     canvas: null,
     active: false,
     keyCodes: {},            // KeyboardEvent.code -> the game's key code
+    downBy: {},              // KeyboardEvent.code -> the game's key code it pressed
+    touchButtons: 0,         // pad buttons held on the touch controls
+    touchSeen: false,
     held: null,              // 256 entries, 1 while the key is down
     listeners: [],
 
@@ -43,8 +46,56 @@ mergeInto(LibraryManager.library, {
       ZOR.listeners.push([target, type, handler]);
     },
 
+    // Letters follow the labels on the keys (KeyboardEvent.key), as the title
+    // pictures name them; a layout without Latin letters, and every other
+    // key, goes by the key's place (KeyboardEvent.code). A key is let go as
+    // the code it was pressed as.
+    keyFor: function(event, down) {
+      var code = ZOR.downBy[event.code];
+      if (!down) {
+        delete ZOR.downBy[event.code];
+        return code !== undefined ? code : ZOR.keyCodes[event.code];
+      }
+      var key = event.key;
+      code = ZOR.keyCodes[event.code];
+      if (typeof key === 'string' && key.length === 1) {
+        var letter = key.toUpperCase().charCodeAt(0);
+        if (letter >= 65 && letter <= 90) code = letter;
+      }
+      if (code !== undefined) ZOR.downBy[event.code] = code;
+      return code;
+    },
+
+    // The touch controls (#zor-touch in the page): shown from the first touch
+    // on; every finger on a control holds its pad buttons. The page neither
+    // scrolls nor zooms under them.
+    bindTouch: function() {
+      var area = document.getElementById('zor-area');
+      if (area === null) return;
+      var onTouch = function(event) {
+        if (!ZOR.touchSeen) {
+          ZOR.touchSeen = true;
+          document.body.classList.add('zor-touch');
+        }
+        ZOR.setActive(true);
+        ZOR.startAudio();
+        var buttons = 0;
+        for (var i = 0; i < event.touches.length; i++) {
+          var touch = event.touches[i];
+          var target = document.elementFromPoint(touch.clientX, touch.clientY);
+          var bits = target !== null ? target.getAttribute('data-pad') : null;
+          if (bits !== null) buttons |= parseInt(bits, 10) | 0;
+        }
+        ZOR.touchButtons = buttons;
+        if (event.cancelable) event.preventDefault();
+      };
+      ['touchstart', 'touchmove', 'touchend', 'touchcancel'].forEach(function(type) {
+        ZOR.listen(area, type, onTouch);
+      });
+    },
+
     onKey: function(event, down) {
-      var code = ZOR.keyCodes[event.code];
+      var code = ZOR.keyFor(event, down);
       if (down) {
         // Key events reach only the page that has the focus.
         ZOR.setActive(true);
@@ -393,6 +444,7 @@ mergeInto(LibraryManager.library, {
     ZOR.listen(document, 'visibilitychange', function() { ZOR.push(document.hidden ? 3 : 4, 0); });
     ZOR.listen(window, 'keydown', function(event) { ZOR.onKey(event, true); });
     ZOR.listen(window, 'keyup', function(event) { ZOR.onKey(event, false); });
+    ZOR.bindTouch();
     return 1;
   },
 
@@ -439,6 +491,75 @@ mergeInto(LibraryManager.library, {
   zorWebKeyHeld__deps: ['$ZOR'],
   zorWebKeyHeld: function(keyCode) {
     return ZOR.held !== null && keyCode >= 0 && keyCode < 256 ? ZOR.held[keyCode] : 0;
+  },
+
+  // The pads in the standard layout (buttons 0 A, 1 B, 2 X, 3 Y, 4 and 5
+  // the shoulders, 6 and 7 the triggers, 8 Back, 9 Start, 12 to 15 the
+  // direction pad; axes 0 and 1 the left stick), merged with the touch
+  // controls, into buttons (platform/pad.h), stick x, y, triggers.
+  zorWebPadRead__deps: ['$ZOR'],
+  zorWebPadRead: function(out) {
+    var BITS = [0x1, 0x2, 0x4, 0x8, 0x40, 0x80, 0, 0, 0x10, 0x20, 0, 0, 0x100, 0x200, 0x400, 0x800];
+    var buttons = ZOR.touchButtons, x = 0, y = 0, left = 0, right = 0;
+    var pads = [];
+    try {
+      pads = navigator.getGamepads ? navigator.getGamepads() : [];
+    } catch (e) {}
+    for (var p = 0; pads && p < pads.length; p++) {
+      var pad = pads[p];
+      if (!pad || pad.connected === false) continue;
+      var standard = pad.mapping === 'standard';
+      for (var b = 0; b < pad.buttons.length && b < BITS.length; b++) {
+        if (!standard && b > 3) break;
+        if (pad.buttons[b] && pad.buttons[b].pressed) buttons |= BITS[b];
+      }
+      var axis = function(n) {
+        var v = pad.axes && pad.axes.length > n ? Number(pad.axes[n]) : 0;
+        return isFinite(v) ? Math.max(-32767, Math.min(32767, Math.round(v * 32767))) : 0;
+      };
+      var trigger = function(n) {
+        var v = standard && pad.buttons.length > n && pad.buttons[n] ? Number(pad.buttons[n].value) : 0;
+        return isFinite(v) ? Math.max(0, Math.min(255, Math.round(v * 255))) : 0;
+      };
+      var px = axis(0), py = axis(1);
+      if (Math.abs(px) > Math.abs(x)) x = px;
+      if (Math.abs(py) > Math.abs(y)) y = py;
+      left = Math.max(left, trigger(6));
+      right = Math.max(right, trigger(7));
+    }
+    HEAP32[out >> 2] = buttons;
+    HEAP32[(out >> 2) + 1] = x;
+    HEAP32[(out >> 2) + 2] = y;
+    HEAP32[(out >> 2) + 3] = left;
+    HEAP32[(out >> 2) + 4] = right;
+  },
+
+  // The kept files as localStorage entries, each byte one character.
+  $ZOR_STORAGE_NAMES: ['zor.settings', 'zor.highscore'],
+  zorWebStorageRead__deps: ['$ZOR_STORAGE_NAMES'],
+  zorWebStorageRead: function(file, bytes, capacity) {
+    var text = null;
+    try {
+      text = window.localStorage.getItem(ZOR_STORAGE_NAMES[file]);
+    } catch (e) {
+      return -1;
+    }
+    if (typeof text !== 'string') return -1;
+    var n = Math.min(text.length, capacity);
+    for (var k = 0; k < n; k++) HEAPU8[bytes + k] = text.charCodeAt(k) & 0xFF;
+    return text.length > capacity ? capacity + 1 : text.length;
+  },
+
+  zorWebStorageWrite__deps: ['$ZOR_STORAGE_NAMES'],
+  zorWebStorageWrite: function(file, bytes, count) {
+    try {
+      var text = '';
+      for (var k = 0; k < count; k++) text += String.fromCharCode(HEAPU8[bytes + k]);
+      window.localStorage.setItem(ZOR_STORAGE_NAMES[file], text);  // one whole value: old or new
+      return 1;
+    } catch (e) {
+      return 0;
+    }
   },
 
   zorWebWaveOpen__deps: ['$ZOR'],

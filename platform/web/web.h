@@ -23,6 +23,14 @@ void zorWebWindowDestroy();
 void zorWebBindKey(const char* code, int32_t keyCode);
 int32_t zorWebKeyHeld(int32_t keyCode);
 
+// Pads: buttons (platform/pad.h), stick x and y, left and right trigger,
+// merged over the Gamepad API's pads and the touch controls.
+void zorWebPadRead(int32_t values[5]);
+
+// localStorage entries of the kept files (platform/storage.h's rules).
+int32_t zorWebStorageRead(int32_t file, uint8_t* bytes, int32_t capacity);
+int32_t zorWebStorageWrite(int32_t file, const uint8_t* bytes, int32_t count);
+
 // Web Audio output of the two wave buffers.
 int32_t zorWebWaveOpen();
 int32_t zorWebWaveDone(int32_t index);

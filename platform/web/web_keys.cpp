@@ -6,8 +6,8 @@ namespace {
 
 bool bound;
 
-// Physical key positions (KeyboardEvent.code): the two layouts are about
-// where the hands rest, whatever the letters printed on the keys.
+// Keys by their place (KeyboardEvent.code); the page takes letters by their
+// labels where the layout has them (library_zor.js).
 void bindKeys() {
     char name[8] = "KeyA";
     for (char letter = 'A'; letter <= 'Z'; letter++) {
@@ -24,6 +24,21 @@ void bindKeys() {
     zorWebBindKey("F1", KEY_CODE_F1);
     zorWebBindKey("F2", KEY_CODE_F2);
     zorWebBindKey("F3", KEY_CODE_F3);
+    zorWebBindKey("F8", KEY_CODE_F8);
+    zorWebBindKey("Enter", KEY_CODE_ENTER);
+    zorWebBindKey("NumpadEnter", KEY_CODE_ENTER);
+    zorWebBindKey("Pause", KEY_CODE_PAUSE);
+    zorWebBindKey("AltLeft", KEY_CODE_ALT);
+    zorWebBindKey("AltRight", KEY_CODE_ALT);
+    zorWebBindKey("ArrowLeft", KEY_CODE_LEFT);
+    zorWebBindKey("ArrowUp", KEY_CODE_UP);
+    zorWebBindKey("ArrowRight", KEY_CODE_RIGHT);
+    zorWebBindKey("ArrowDown", KEY_CODE_DOWN);
+    zorWebBindKey("ControlRight", KEY_CODE_RIGHT_CONTROL);
+    zorWebBindKey("Minus", KEY_CODE_MINUS);
+    zorWebBindKey("Equal", KEY_CODE_EQUALS);
+    zorWebBindKey("NumpadSubtract", KEY_CODE_KEYPAD_MINUS);
+    zorWebBindKey("NumpadAdd", KEY_CODE_KEYPAD_PLUS);
     bound = true;
 }
 

@@ -47,7 +47,11 @@ constexpr uint8_t SHEET_GUTTER_GREY = 64;
 const char* const USAGE =
     "usage: zor-headless [--frames N] [--frame-ms MS] [--client WxH] [--keys SPEC] [--shot F:FILE.png]... "
     "[--wav FILE.wav] [--stats] [--until-tick T] [--rest-ms MS] [--answer ok|retry|cancel] [--minimise F:MS]... "
-    "[--resize F:WxH]... [--no-audio] [--paced] [--contact-sheet FILE.png] [-- GAME ARGUMENTS...]\n";
+    "[--resize F:WxH]... [--no-audio] [--paced] [--store DIR] [--contact-sheet FILE.png] [-- GAME ARGUMENTS...]\n"
+    "  --keys names letters, digits, SPACE ESCAPE F1 F2 F3 F8 ENTER PAUSE ALT LEFT UP RIGHT DOWN RCTRL\n"
+    "  MINUS EQUALS KP_MINUS KP_PLUS, and pad inputs PAD_A PAD_B PAD_X PAD_Y PAD_BACK PAD_START PAD_LB\n"
+    "  PAD_RB PAD_UP PAD_DOWN PAD_LEFT PAD_RIGHT STICK_LEFT STICK_RIGHT STICK_UP PAD_RT.\n"
+    "  --store keeps the settings and high score as files in DIR (else in memory, none at start).\n";
 
 struct Shot {
     uint32_t frame;
@@ -85,6 +89,7 @@ struct Options {
     bool noAudio;
     bool paced;
     const char* contactSheetPath;
+    const char* storePath;
     char gameArgs[MAX_GAME_ARGS_CHARS];
 };
 
@@ -182,6 +187,9 @@ bool parseOptions(int argc, char** argv) {
                 !parseSize(rest, &r.width, &r.height) || !validClient(r.width, r.height))
                 return false;
             options.resizes[options.resizeCount++] = r;
+        } else if (std::strcmp(option, "--store") == 0) {
+            if (*value == '\0') return false;
+            options.storePath = value;
         } else if (std::strcmp(option, "--contact-sheet") == 0) {
             if (*value == '\0') return false;
             options.contactSheetPath = value;
@@ -270,6 +278,7 @@ void printStats(uint32_t frame) {
 void applyKeys(uint32_t frame) {
     uint64_t held = keysHeldAt(options.keys, frame, tickCount);
     for (int32_t i = 0; i < KEY_SCRIPT_KEY_COUNT; i++) headlessSetKey(keyScriptCode(i), (held >> i & 1u) != 0);
+    headlessSetPad(padScriptState(padHeldAt(options.keys, frame, tickCount)));
 }
 
 void applyResizes(uint32_t frame, bool queue) {
@@ -401,6 +410,7 @@ int main(int argc, char** argv) {
     headlessSetWaveDevicePresent(!options.noAudio);
     headlessSetAnswer(options.answer);
     headlessSetFrameHook(onPresent);
+    if (options.storePath != nullptr) headlessSetStorageDirectory(options.storePath);
     applyKeys(0);
     // Frames back to back at the scripted frame time, unless asked to wait
     // for work as the windowed game does.

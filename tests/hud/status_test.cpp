@@ -11,6 +11,7 @@
 #include "platform/keys.h"
 #include "platform/window.h"
 #include "shell/clock.h"
+#include "core/settings.h"
 #include "core/world.h"
 
 using namespace hudtest;
@@ -75,6 +76,51 @@ TEST_F(StatusLine, PlainLinesTellSingleFromNetworkPlay) {
     updateStatusLine();
     EXPECT_EQ(statusText, STATUS_RECEIVING);
     EXPECT_EQ(textLength(STATUS_RECEIVING), 14);
+}
+
+// PAUSED while paused; a notice of the player's keys for its moment, then
+// the play status again; the diagnostics keys go before both.
+TEST_F(StatusLine, PauseAndNoticesComeBetweenDiagnosticsAndPlayStatus) {
+    const SegmentGlyph SOUND_4[] = {0x37, 0x7D, 0x79, 0x7C, 0x7D, GLYPH_BLANK, DIGIT_GLYPHS[4], 0};
+    const SegmentGlyph SOUND_OFF[] = {0x37, 0x7D, 0x79, 0x7C, 0x7D, GLYPH_BLANK, 0x7D, 0x2E, 0x2E, 0};
+    const SegmentGlyph SOFT_FLASH[] = {0x37, 0x7D, 0x2E, 0x84, GLYPH_BLANK, 0x2E, 0x29, 0x7E, 0x37, 0x7A, 0};
+    struct Case {
+        bool paused;
+        PlayerNotice notice;
+        int32_t noticeMsLeft;
+        Settings settings;
+        bool f1;
+        const SegmentGlyph* expected;  // null: the F1 line
+    };
+    const Case cases[] = {
+        {true, NOTICE_NONE, 0, DEFAULT_SETTINGS, false, STATUS_PAUSED},
+        {true, NOTICE_VOLUME, 1000, DEFAULT_SETTINGS, false, STATUS_PAUSED},
+        {true, NOTICE_NONE, 0, DEFAULT_SETTINGS, true, nullptr},
+        {false, NOTICE_VOLUME, 1000, {4, 0, 0, 0}, false, SOUND_4},
+        {false, NOTICE_VOLUME, 1000, {4, 1, 0, 0}, false, SOUND_OFF},
+        {false, NOTICE_FLASHES, 1000, {8, 0, 0, 1}, false, SOFT_FLASH},
+        {false, NOTICE_NO_PAUSE, 1000, DEFAULT_SETTINGS, false, STATUS_NO_PAUSE},
+        {false, NOTICE_VOLUME, 0, {4, 0, 0, 0}, false, STATUS_SINGLE},
+        {false, NOTICE_VOLUME, 1000, {4, 0, 0, 0}, true, nullptr},
+    };
+    for (const Case& c : cases) {
+        headlessReleaseAllKeys();
+        if (c.f1) hold({KEY_CODE_F1});
+        gamePaused = c.paused;
+        playerNotice = c.notice;
+        playerNoticeEnd = localTime() + static_cast<uint32_t>(c.noticeMsLeft);
+        settings = c.settings;
+        updateStatusLine();
+        if (c.expected == nullptr) {
+            EXPECT_EQ(statusText, diagnosticsLine);
+            EXPECT_EQ(textLength(statusText), 42);
+        } else {
+            EXPECT_TRUE(sameText(statusText, c.expected)) << c.paused << " " << c.notice << " " << c.noticeMsLeft;
+        }
+    }
+    gamePaused = false;
+    playerNotice = NOTICE_NONE;
+    settings = DEFAULT_SETTINGS;
 }
 
 TEST_F(StatusLine, FirstFunctionKeyWinsAndFieldsShowTheirLowestDigits) {

@@ -24,6 +24,7 @@ endif()
 # channel instead of sockets (each copy runs in a process of its own).
 file(GLOB ZOR_CONVERGE_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/net/converge/*.cpp)
 file(GLOB ZOR_CONVERGE_HEADLESS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/platform/headless/*.cpp)
-add_executable(zor_tests_net_converge ${ZOR_CONVERGE_SOURCES} ${ZOR_CONVERGE_HEADLESS})
+add_executable(zor_tests_net_converge ${ZOR_CONVERGE_SOURCES} ${ZOR_CONVERGE_HEADLESS}
+  ${CMAKE_SOURCE_DIR}/platform/posix/files_posix.cpp)
 target_link_libraries(zor_tests_net_converge PRIVATE zor_core GTest::gtest_main)
 gtest_discover_tests(zor_tests_net_converge DISCOVERY_TIMEOUT 60)

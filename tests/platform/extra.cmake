@@ -11,3 +11,14 @@ if(TARGET zor)
                    ${CMAKE_SOURCE_DIR}/platform/sdl/zor.desktop)
   set_tests_properties(platform.desktopWindow PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 400)
 endif()
+# The SDL game's window driven by a virtual game pad (SDL's virtual joystick,
+# preloaded into the game by the test): start, fly, fire, pause, and the high
+# score kept across two runs.
+if(TARGET zor)
+  add_library(zor_virtual_pad MODULE ${CMAKE_CURRENT_SOURCE_DIR}/platform/virtual_pad.c)
+  target_link_libraries(zor_virtual_pad PRIVATE SDL2::SDL2 ${CMAKE_DL_LIBS})
+  add_test(NAME platform.windowPad
+           COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/platform/window_pad.sh $<TARGET_FILE:zor>
+                   $<TARGET_FILE:zor_virtual_pad>)
+  set_tests_properties(platform.windowPad PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 300)
+endif()

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Builds the web page and runs the browser test on it in headless Chromium.
+# Builds the web page and runs the browser tests on it in headless Chromium
+# (keyboard and page; touch at a phone's size and a synthetic pad).
 # Usage: tests/web/browser-test.sh [OUT_DIR]   (screenshots; default build-web/browser-test)
 set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
@@ -13,3 +14,4 @@ for candidate in /usr/bin/python3 python3; do
 done
 [ -n "$python" ] || { echo "browser test: no python3 with the websocket module (python3-websocket)" >&2; exit 1; }
 "$python" "$here/tests/web/browser_test.py" "$page" "$out"
+"$python" "$here/tests/web/touch_pad_test.py" "$page" "$out"

@@ -13,6 +13,7 @@ both builds at 512 x 384 and 1024 x 768. Screenshots go to OUT_DIR.
 Usage: browser_test.py PAGE_DIR OUT_DIR
 """
 import base64
+import contextlib
 import functools
 import http.server
 import json
@@ -287,7 +288,12 @@ def bench(browser, url):
     browser.page("Emulation.clearDeviceMetricsOverride")
 
 
-def run(page_dir, out_dir):
+@contextlib.contextmanager
+def opened_page(page_dir, out_dir, before_navigation=None):
+    """A browser on zor.html served from page_dir, with the focus emulated,
+    once the game runs; before_navigation(browser) may set up emulation
+    first. browser.url is the page's address. On a normal end the console
+    must have stayed free of errors."""
     os.makedirs(out_dir, exist_ok=True)
     server = serve(page_dir)
     profile = tempfile.mkdtemp(prefix="zor-chromium-")
@@ -297,8 +303,23 @@ def run(page_dir, out_dir):
             browser.page(domain)
         # A headless page never gets the window focus by itself.
         browser.page("Emulation.setFocusEmulationEnabled", enabled=True)
-        url = "http://127.0.0.1:%d/zor.html" % server.server_address[1]
-        browser.open(url)
+        if before_navigation is not None:
+            before_navigation(browser)
+        browser.url = "http://127.0.0.1:%d/zor.html" % server.server_address[1]
+        browser.open(browser.url)
+        yield browser
+        errors = browser.console_errors()
+        if errors:
+            raise Failure("console errors: " + "; ".join(errors))
+    finally:
+        browser.close()
+        server.shutdown()
+        shutil.rmtree(profile, ignore_errors=True)
+
+
+def run(page_dir, out_dir):
+    with opened_page(page_dir, out_dir) as browser:
+        url = browser.url
         if browser.evaluate("[window.zorBuild, ZORScreen.gl !== null]") != ["simd", True]:
             raise Failure("the page did not load the SIMD build drawn with WebGL")
 
@@ -386,27 +407,21 @@ def run(page_dir, out_dir):
         check_fallbacks(browser, url)
         bench(browser, url)
 
-        errors = browser.console_errors()
-        if errors:
-            raise Failure("console errors: " + "; ".join(errors))
-    finally:
-        browser.close()
-        server.shutdown()
-        shutil.rmtree(profile, ignore_errors=True)
     print("browser test passed; screenshots in " + out_dir)
 
 
-def main():
+def main_of(run_test, doc, name):
+    """The command line of a page test: PAGE_DIR OUT_DIR, exit status 0, 1 or 2."""
     if len(sys.argv) != 3:
-        print(__doc__.strip().splitlines()[-1], file=sys.stderr)
+        print(doc.strip().splitlines()[-1], file=sys.stderr)
         return 2
     try:
-        run(sys.argv[1], sys.argv[2])
+        run_test(sys.argv[1], sys.argv[2])
     except Failure as failure:
-        print("browser test failed: %s" % failure, file=sys.stderr)
+        print("%s failed: %s" % (name, failure), file=sys.stderr)
         return 1
     return 0
 
 
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(main_of(run, __doc__, "browser test"))

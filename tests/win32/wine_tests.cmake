@@ -18,6 +18,11 @@ add_test(NAME win32_net_with_linux
 add_test(NAME win32_window
          COMMAND bash ${win32_tests}/window_test.sh $<TARGET_FILE:zor> $<TARGET_FILE:zor-window-driver>
                  ${win32_work}/window)
+# Enter, the arrows, pause, and the settings kept in %APPDATA%.
+add_test(NAME win32_player_keys
+         COMMAND bash ${win32_tests}/player_keys_test.sh $<TARGET_FILE:zor> ${win32_work}/player_keys)
+set_tests_properties(win32_player_keys PROPERTIES SKIP_RETURN_CODE 77 FAIL_REGULAR_EXPRESSION "FAIL:" TIMEOUT 300
+                     PROCESSORS 2)
 set_tests_properties(win32_stats_match_linux win32_net_with_linux win32_window PROPERTIES
                      SKIP_RETURN_CODE 77 FAIL_REGULAR_EXPRESSION "FAIL:")
 set_tests_properties(win32_stats_match_linux PROPERTIES TIMEOUT 300)
