@@ -90,9 +90,9 @@ TEST_F(PacedLoopTest, AKeyOrAWindowEventBringsAFrameAtOnce) {
 }
 
 TEST_F(PacedLoopTest, ADatagramBringsAFrameAtOnce) {
-    uint32_t loopback = htonl(INADDR_LOOPBACK);
-    int32_t own = socketOpenUdp(loopback, 0);
-    int32_t other = socketOpenUdp(loopback, 0);
+    const NetAddress loopback = ipv4Address(127, 0, 0, 1);
+    int32_t own = socketOpenUdp(loopback, 0, nullptr);
+    int32_t other = socketOpenUdp(loopback, 0, nullptr);
     ASSERT_NE(own, SOCKET_NONE);
     ASSERT_NE(other, SOCKET_NONE);
     // Network play as far as the wait sees it, on a line so fast that every
