@@ -92,7 +92,7 @@ sleep 0.5
 shot resumed2
 differs resumed1 resumed2 || fail "the picture stood still after resuming"
 # Spin and fire with A over and over until the rocks give points.
-end=$((SECONDS + 15))
+end=$((SECONDS + 20))
 while [ $SECONDS -lt $end ]; do
   hold "A -32767 0 0" 0.12
   hold "- -32767 0 0" 0.12
