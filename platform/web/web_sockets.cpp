@@ -13,3 +13,5 @@ int32_t socketSendTo(int32_t, const uint8_t*, int32_t, const NetAddress&, uint16
 int32_t socketReceiveFrom(int32_t, uint8_t*, int32_t, NetAddress*, uint16_t*) { return -1; }
 void socketClose(int32_t) {}
 void socketCleanup() {}
+bool socketMapPort(uint16_t, uint32_t) { return false; }
+void socketUnmapPort() {}

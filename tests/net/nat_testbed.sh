@@ -61,6 +61,7 @@ all_cases=(
   "equal-any    none      none       5000 5000  0.0.0.0  0.0.0.0  -   -   4 play"
   "bad-own      strict    strict     5000 5001  pub      -        -   -   4 bind"
   "ipv6         none      none       5000 5001  ::       -        -   -   6 play"
+  "mapped       upnp      symmetric  5000 5001  -        -        -   -   4 play"
 )
 if [ $# -gt 0 ]; then
   cases=()
@@ -98,29 +99,32 @@ router_rules() {
   [ "$kind" = symmetric ] && masq="masquerade random"
   local inbound=""
   [ "$kind" = open ] && inbound="iifname \"wan\" udp dport $port dnat to $home"
-  local upnp_chains=""
+  local upnp_filter="" upnp_pre="" upnp_post="" upnp_chains=""
   if [ "$kind" = upnp ]; then
     # The daemon fills these chains with the mappings it is asked for.
+    upnp_filter="jump miniupnpd"
+    upnp_pre="iifname \"wan\" jump prerouting_miniupnpd"
+    upnp_post="jump postrouting_miniupnpd"
     upnp_chains="
-      table inet filter {
-        chain miniupnpd { }
-        chain forward { jump miniupnpd }
-      }
-      table ip nat {
-        chain miniupnpd { }
-        chain miniupnpd-pcp-peer { }
-        chain prerouting { iifname \"wan\" jump miniupnpd }
-        chain postrouting { oifname \"wan\" jump miniupnpd-pcp-peer }
-      }"
+table inet nat {
+  chain prerouting_miniupnpd { }
+  chain postrouting_miniupnpd { }
+}
+table inet filter {
+  chain miniupnpd { }
+}"
   fi
   ip netns exec "$ns" nft -f - <<EOF
-table ip nat {
+$upnp_chains
+table inet nat {
   chain prerouting {
     type nat hook prerouting priority -100;
+    $upnp_pre
     $inbound
   }
   chain postrouting {
     type nat hook postrouting priority 100;
+    $upnp_post
     oifname "wan" $masq
   }
 }
@@ -135,9 +139,9 @@ table inet filter {
     ct state established,related accept
     iifname "lan" accept
     ct status dnat accept
+    $upnp_filter
   }
 }
-$upnp_chains
 EOF
 }
 
@@ -184,8 +188,12 @@ make_home() {
   ip -n "$h" link set eth0 up
   ip -n "$h" route add default via 192.168.1.1
   if [ "$kind" = upnp ]; then
+    # The daemon refuses a documentation address as its public one and wants
+    # an address it could hand out: it is told one that no datagram here is
+    # ever sent to (its rules match the interface, not the address).
     cat >"$work/$c-miniupnpd.conf" <<EOF
 ext_ifname=wan
+ext_ip=100.128.0.1
 listening_ip=lan
 port=0
 enable_natpmp=yes
@@ -193,6 +201,11 @@ enable_upnp=yes
 secure_mode=yes
 system_uptime=yes
 uuid=3d2c29a1-0000-4000-8000-000000000029
+upnp_table_name=filter
+upnp_nat_table_name=nat
+upnp_forward_chain=miniupnpd
+upnp_nat_chain=prerouting_miniupnpd
+upnp_nat_postrouting_chain=postrouting_miniupnpd
 allow 1024-65535 192.168.1.0/24 1024-65535
 deny 0-65535 0.0.0.0/0 0-65535
 EOF
@@ -320,6 +333,11 @@ run_case() {
       grep -q "Error: Cannot use" "$out-a.err" || why="$why; no bind message"
       [ "$seconds" -le 10 ] || why="$why; took $seconds s" ;;
   esac
+  if [ "$ra" = upnp ]; then
+    # The router forwarded the port while the copy ran and forgot it at its exit.
+    grep -q "port mapping request : $pa->$home:$pa udp" "$work/$c-miniupnpd.log" || why="$why; no mapping asked for"
+    grep -q "UDP port $pa mapping removed" "$work/$c-miniupnpd.log" || why="$why; mapping not removed"
+  fi
   [ -n "$why" ] && verdict="FAIL ($why)"
   printf "%-12s %-9s %-9s %5s/%-5s %4s/%-4s %-8s %-8s %6s/%-6s %6s %5s %4ss  %s\n" "$name" "$ra" "$rb" "$pa" "$pb" \
     "$a_status" "$b_status" "$role_a" "$role_b" "$got_a" "$got_b" "$percent" "$longest" "$seconds" "$verdict" \

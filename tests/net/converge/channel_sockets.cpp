@@ -109,3 +109,6 @@ int32_t socketReceiveFrom(int32_t socket, uint8_t* bytes, int32_t capacity, NetA
 }
 
 void socketClose(int32_t) {}
+
+bool socketMapPort(uint16_t, uint32_t) { return false; }
+void socketUnmapPort() {}
