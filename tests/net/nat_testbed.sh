@@ -39,8 +39,9 @@ shift 2
 mkdir -p "$work"
 work=$(readlink -f "$work")
 
-if [ "$(id -u)" -ne 0 ] || ! command -v nft >/dev/null || ! command -v ip >/dev/null; then
-  echo "nat testbed needs root, ip and nft"
+if [ "$(id -u)" -ne 0 ] || ! command -v nft >/dev/null || ! command -v ip >/dev/null ||
+  ! command -v miniupnpd >/dev/null; then
+  echo "FAIL: nat testbed needs root, ip, nft and miniupnpd"
   exit 1
 fi
 
@@ -94,11 +95,11 @@ v6_b=2001:db8::12
 
 # router NS KIND GAME_PORT PUBLIC_ADDRESS
 router_rules() {
-  local ns=$1 kind=$2 port=$3
+  local ns=$1 kind=$2 port=$3 c=$4
   local masq="masquerade"
   [ "$kind" = symmetric ] && masq="masquerade random"
   local inbound=""
-  [ "$kind" = open ] && inbound="iifname \"wan\" udp dport $port dnat to $home"
+  [ "$kind" = open ] && inbound="iifname \"wan\" udp dport $port dnat ip to $home"
   local upnp_filter="" upnp_pre="" upnp_post="" upnp_chains=""
   if [ "$kind" = upnp ]; then
     # The daemon fills these chains with the mappings it is asked for.
@@ -114,7 +115,7 @@ table inet filter {
   chain miniupnpd { }
 }"
   fi
-  ip netns exec "$ns" nft -f - <<EOF
+  ip netns exec "$ns" nft -f - <<EOF || touch "$work/$c.broken"
 $upnp_chains
 table inet nat {
   chain prerouting {
@@ -183,7 +184,7 @@ make_home() {
   on_link_routes "$r" wan
   ip -n "$r" addr add 192.168.1.1/24 dev lan
   ip netns exec "$r" sysctl -q -w net.ipv4.ip_forward=1
-  router_rules "$r" "$kind" "$port"
+  router_rules "$r" "$kind" "$port" "$c"
   ip -n "$h" addr add "$home/24" dev eth0
   ip -n "$h" link set eth0 up
   ip -n "$h" route add default via 192.168.1.1
@@ -212,6 +213,10 @@ EOF
     ip netns exec "$r" miniupnpd -d -f "$work/$c-miniupnpd.conf" -P "$work/$c-miniupnpd.pidfile" \
       </dev/null >"$work/$c-miniupnpd.log" 2>&1 &
     echo $! >"$work/$c-miniupnpd.pid"
+    for ((i = 0; i < 50; i++)); do
+      grep -q "Listening for NAT-PMP" "$work/$c-miniupnpd.log" 2>/dev/null && break
+      sleep 0.1
+    done
   fi
 }
 
@@ -244,6 +249,7 @@ run_case() {
   read -r name ra rb pa pb own_a own_b opp_a opp_b family expect <<<"$1"
   local c=$name pub="$prefix-$name-pub"
   local started=$(date +%s)
+  rm -f "$work/$c.broken"
   ip netns add "$pub"
   ip -n "$pub" link set lo up
   ip -n "$pub" link add name zbr type bridge
@@ -338,6 +344,7 @@ run_case() {
     grep -q "port mapping request : $pa->$home:$pa udp" "$work/$c-miniupnpd.log" || why="$why; no mapping asked for"
     grep -q "UDP port $pa mapping removed" "$work/$c-miniupnpd.log" || why="$why; mapping not removed"
   fi
+  [ -f "$work/$c.broken" ] && why="$why; the testbed's router rules did not load"
   [ -n "$why" ] && verdict="FAIL ($why)"
   printf "%-12s %-9s %-9s %5s/%-5s %4s/%-4s %-8s %-8s %6s/%-6s %6s %5s %4ss  %s\n" "$name" "$ra" "$rb" "$pa" "$pb" \
     "$a_status" "$b_status" "$role_a" "$role_b" "$got_a" "$got_b" "$percent" "$longest" "$seconds" "$verdict" \
