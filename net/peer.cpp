@@ -66,6 +66,16 @@ int32_t resolveOrEnd(const char* host, NetAddress* addresses, const char* text, 
     return count;
 }
 
+// A router in front of this machine only matters for an IPv4 address of a
+// home network, or "any": not for two copies on one machine, and IPv6 needs none.
+bool wantsPortMapping(const NetAddress& own, const NetAddress& opponent) {
+    if (own.family != NET_IPV4 || opponent.family != NET_IPV4) return false;
+    if (own.bytes[0] == 127 || opponent.bytes[0] == 127) return false;
+    bool homeNetwork = own.bytes[0] == 10 || (own.bytes[0] == 172 && (own.bytes[1] & 0xF0) == 16) ||
+                       (own.bytes[0] == 192 && own.bytes[1] == 168);
+    return homeNetwork || isAnyAddress(own);
+}
+
 const char* bindFailureText(SocketFailure failure) {
     if (failure == SOCKET_ADDRESS_NOT_HERE) return TEXT_ADDRESS_NOT_HERE;
     if (failure == SOCKET_PORT_IN_USE) return TEXT_PORT_IN_USE;
@@ -148,6 +158,7 @@ void openPeerLink(const char* ownHost, int32_t ownPort, const char* opponentHost
     SocketFailure failure = SOCKET_OK;
     peerLink.socket = socketOpenUdp(own, static_cast<uint16_t>(ownPort), &failure);
     if (peerLink.socket == SOCKET_NONE) endNetworkSetUp(bindFailureText(failure), EXIT_CANNOT_BIND);
+    if (wantsPortMapping(own, opponent)) socketMapPort(static_cast<uint16_t>(ownPort), PORT_MAPPING_TIMEOUT_MS);
     peerLink.active = true;
     networkPlay = true;
 }
@@ -156,6 +167,7 @@ void closePeerLink() {
     if (!peerLink.active) return;
     if (peerLink.socket != SOCKET_NONE) socketClose(peerLink.socket);
     peerLink.socket = SOCKET_NONE;
+    socketUnmapPort();
     socketCleanup();
     socketLayerStarted = false;
     peerLink.active = false;
@@ -166,6 +178,7 @@ void endNetworkSetUp(const char* text, int32_t exitCode) {
     showMessageBox(text, NET_CAPTION, MESSAGE_BOX_OK);
     if (peerLink.socket != SOCKET_NONE) socketClose(peerLink.socket);
     peerLink.socket = SOCKET_NONE;
+    socketUnmapPort();
     if (socketLayerStarted) socketCleanup();
     socketLayerStarted = false;
     peerLink.active = false;

@@ -8,6 +8,7 @@ constexpr int32_t RECEIVE_BUFFER_BYTES = 2048;
 constexpr int32_t MAX_HOST_CHARS = 127;
 constexpr int32_t DEFAULT_SEND_BUDGET = 1024;  // bytes per second before the command line is read
 constexpr uint32_t UNMEASURED_ROUND_TRIP = 2147483647u;
+constexpr uint32_t PORT_MAPPING_TIMEOUT_MS = 1000;  // what asking the router may cost at most
 
 // Exit codes of the network set-up.
 constexpr int32_t EXIT_SOCKETS_UNAVAILABLE = 2;

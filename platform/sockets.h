@@ -51,6 +51,14 @@ int32_t socketReceiveFrom(int32_t socket, uint8_t* bytes, int32_t capacity, NetA
 // at most timeoutMs milliseconds for one (0: just looks).
 bool socketWait(int32_t socket, int32_t timeoutMs);
 
+// openPeerLink: asks the router in front of this machine (NAT-PMP) to let
+// datagrams to the public side's UDP port in to this machine's port, waiting
+// at most timeoutMs. Quiet: false when there is no such router, it says no,
+// or the time runs out. IPv4 only.
+bool socketMapPort(uint16_t port, uint32_t timeoutMs);
+// closePeerLink: takes back a mapping socketMapPort made; nothing otherwise.
+void socketUnmapPort();
+
 // closePeerLink: closes the socket and ends the use of the socket layer.
 void socketClose(int32_t socket);
 void socketCleanup();

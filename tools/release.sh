@@ -12,7 +12,7 @@ out=$(realpath -m "${1:-$here/out}")
 work="$here/build-release"
 jobs=$(nproc 2>/dev/null || echo 2)
 
-packages="cmake ninja-build g++ pkg-config libsdl2-dev libpng-dev dpkg-dev file gzip zip"
+packages="cmake ninja-build g++ pkg-config libsdl2-dev libpng-dev libnatpmp-dev dpkg-dev file gzip zip"
 . "$here/tools/need-packages.sh"
 need_packages $packages
 

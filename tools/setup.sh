@@ -8,7 +8,7 @@ here=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 mode=${1:-play}
 [ $# -gt 0 ] && shift
 
-packages="cmake ninja-build g++ pkg-config libsdl2-dev libpng-dev"
+packages="cmake ninja-build g++ pkg-config libsdl2-dev libpng-dev libnatpmp-dev"
 options="-DZOR_TESTS=OFF -DZOR_BENCH=OFF"
 target="--target zor"
 if [ "$mode" = test ]; then

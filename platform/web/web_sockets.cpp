@@ -14,3 +14,5 @@ int32_t socketReceiveFrom(int32_t, uint8_t*, int32_t, NetAddress*, uint16_t*) { 
 bool socketWait(int32_t, int32_t) { return false; }
 void socketClose(int32_t) {}
 void socketCleanup() {}
+bool socketMapPort(uint16_t, uint32_t) { return false; }
+void socketUnmapPort() {}

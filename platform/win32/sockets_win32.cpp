@@ -107,3 +107,7 @@ void socketClose(int32_t socketId) {
 }
 
 void socketCleanup() { WSACleanup(); }
+
+// No port mapping on Windows yet: the player forwards the port on the router.
+bool socketMapPort(uint16_t, uint32_t) { return false; }
+void socketUnmapPort() {}

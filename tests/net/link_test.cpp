@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "net/handshake.h"
 #include "net/packets.h"
@@ -305,6 +306,45 @@ TEST_F(SendPacing, nothingIsSentOutsideNetworkPlay) {
     peerLink.nextSendTime = 0;
     sendState();
     EXPECT_EQ(peerLink.packetsSent, 0u);
+}
+
+}  // namespace
+
+namespace {
+
+NetAddress loopback6() {
+    NetAddress n{};
+    n.family = NET_IPV6;
+    n.bytes[15] = 1;
+    return n;
+}
+
+TEST(PeerAddresses, bothEndsOfTheLinkAreOfOneFamilyAndAnAnyAddressTakesTheOpponents) {
+    const NetAddress v4 = ipv4Address(127, 0, 0, 1), v6 = loopback6(), any4 = ipv4Address(0, 0, 0, 0);
+    NetAddress any6{};
+    any6.family = NET_IPV6;
+    struct Case {
+        const char* what;
+        std::vector<NetAddress> own, opponent;
+        bool found;
+        NetAddress chosenOwn, chosenOpponent;
+    } cases[] = {
+        {"IPv4 to a name of both kinds", {v4}, {v6, v4}, true, v4, v4},
+        {"IPv6 to a name of both kinds", {v6}, {v6, v4}, true, v6, v6},
+        {"a name of both kinds to IPv4", {v6, v4}, {v4}, true, v4, v4},
+        {"0.0.0.0 to an IPv6 opponent", {any4}, {v6}, true, any6, v6},
+        {":: to an IPv4 opponent", {any6}, {v4}, true, any4, v4},
+        {"IPv4 to an IPv6-only opponent", {v4}, {v6}, false, {}, {}},
+    };
+    for (const Case& c : cases) {
+        NetAddress own{}, opponent{};
+        bool found = choosePeerAddresses(c.own.data(), static_cast<int32_t>(c.own.size()), c.opponent.data(),
+                                         static_cast<int32_t>(c.opponent.size()), &own, &opponent);
+        EXPECT_EQ(found, c.found) << c.what;
+        if (!found) continue;
+        EXPECT_TRUE(sameAddress(own, c.chosenOwn)) << c.what;
+        EXPECT_TRUE(sameAddress(opponent, c.chosenOpponent)) << c.what;
+    }
 }
 
 }  // namespace

@@ -39,8 +39,9 @@ shift 2
 mkdir -p "$work"
 work=$(readlink -f "$work")
 
-if [ "$(id -u)" -ne 0 ] || ! command -v nft >/dev/null || ! command -v ip >/dev/null; then
-  echo "nat testbed needs root, ip and nft"
+if [ "$(id -u)" -ne 0 ] || ! command -v nft >/dev/null || ! command -v ip >/dev/null ||
+  ! command -v miniupnpd >/dev/null; then
+  echo "FAIL: nat testbed needs root, ip, nft and miniupnpd"
   exit 1
 fi
 
@@ -61,6 +62,7 @@ all_cases=(
   "equal-any    none      none       5000 5000  0.0.0.0  0.0.0.0  -   -   4 play"
   "bad-own      strict    strict     5000 5001  pub      -        -   -   4 bind"
   "ipv6         none      none       5000 5001  ::       -        -   -   6 play"
+  "mapped       upnp      symmetric  5000 5001  -        -        -   -   4 play"
 )
 if [ $# -gt 0 ]; then
   cases=()
@@ -93,34 +95,37 @@ v6_b=2001:db8::12
 
 # router NS KIND GAME_PORT PUBLIC_ADDRESS
 router_rules() {
-  local ns=$1 kind=$2 port=$3
+  local ns=$1 kind=$2 port=$3 c=$4
   local masq="masquerade"
   [ "$kind" = symmetric ] && masq="masquerade random"
   local inbound=""
-  [ "$kind" = open ] && inbound="iifname \"wan\" udp dport $port dnat to $home"
-  local upnp_chains=""
+  [ "$kind" = open ] && inbound="iifname \"wan\" udp dport $port dnat ip to $home"
+  local upnp_filter="" upnp_pre="" upnp_post="" upnp_chains=""
   if [ "$kind" = upnp ]; then
     # The daemon fills these chains with the mappings it is asked for.
+    upnp_filter="jump miniupnpd"
+    upnp_pre="iifname \"wan\" jump prerouting_miniupnpd"
+    upnp_post="jump postrouting_miniupnpd"
     upnp_chains="
-      table inet filter {
-        chain miniupnpd { }
-        chain forward { jump miniupnpd }
-      }
-      table ip nat {
-        chain miniupnpd { }
-        chain miniupnpd-pcp-peer { }
-        chain prerouting { iifname \"wan\" jump miniupnpd }
-        chain postrouting { oifname \"wan\" jump miniupnpd-pcp-peer }
-      }"
+table inet nat {
+  chain prerouting_miniupnpd { }
+  chain postrouting_miniupnpd { }
+}
+table inet filter {
+  chain miniupnpd { }
+}"
   fi
-  ip netns exec "$ns" nft -f - <<EOF
-table ip nat {
+  ip netns exec "$ns" nft -f - <<EOF || touch "$work/$c.broken"
+$upnp_chains
+table inet nat {
   chain prerouting {
     type nat hook prerouting priority -100;
+    $upnp_pre
     $inbound
   }
   chain postrouting {
     type nat hook postrouting priority 100;
+    $upnp_post
     oifname "wan" $masq
   }
 }
@@ -135,9 +140,9 @@ table inet filter {
     ct state established,related accept
     iifname "lan" accept
     ct status dnat accept
+    $upnp_filter
   }
 }
-$upnp_chains
 EOF
 }
 
@@ -179,13 +184,17 @@ make_home() {
   on_link_routes "$r" wan
   ip -n "$r" addr add 192.168.1.1/24 dev lan
   ip netns exec "$r" sysctl -q -w net.ipv4.ip_forward=1
-  router_rules "$r" "$kind" "$port"
+  router_rules "$r" "$kind" "$port" "$c"
   ip -n "$h" addr add "$home/24" dev eth0
   ip -n "$h" link set eth0 up
   ip -n "$h" route add default via 192.168.1.1
   if [ "$kind" = upnp ]; then
+    # The daemon refuses a documentation address as its public one and wants
+    # an address it could hand out: it is told one that no datagram here is
+    # ever sent to (its rules match the interface, not the address).
     cat >"$work/$c-miniupnpd.conf" <<EOF
 ext_ifname=wan
+ext_ip=100.128.0.1
 listening_ip=lan
 port=0
 enable_natpmp=yes
@@ -193,12 +202,21 @@ enable_upnp=yes
 secure_mode=yes
 system_uptime=yes
 uuid=3d2c29a1-0000-4000-8000-000000000029
+upnp_table_name=filter
+upnp_nat_table_name=nat
+upnp_forward_chain=miniupnpd
+upnp_nat_chain=prerouting_miniupnpd
+upnp_nat_postrouting_chain=postrouting_miniupnpd
 allow 1024-65535 192.168.1.0/24 1024-65535
 deny 0-65535 0.0.0.0/0 0-65535
 EOF
     ip netns exec "$r" miniupnpd -d -f "$work/$c-miniupnpd.conf" -P "$work/$c-miniupnpd.pidfile" \
       </dev/null >"$work/$c-miniupnpd.log" 2>&1 &
     echo $! >"$work/$c-miniupnpd.pid"
+    for ((i = 0; i < 50; i++)); do
+      grep -q "Listening for NAT-PMP" "$work/$c-miniupnpd.log" 2>/dev/null && break
+      sleep 0.1
+    done
   fi
 }
 
@@ -231,6 +249,7 @@ run_case() {
   read -r name ra rb pa pb own_a own_b opp_a opp_b family expect <<<"$1"
   local c=$name pub="$prefix-$name-pub"
   local started=$(date +%s)
+  rm -f "$work/$c.broken"
   ip netns add "$pub"
   ip -n "$pub" link set lo up
   ip -n "$pub" link add name zbr type bridge
@@ -320,6 +339,12 @@ run_case() {
       grep -q "Error: Cannot use" "$out-a.err" || why="$why; no bind message"
       [ "$seconds" -le 10 ] || why="$why; took $seconds s" ;;
   esac
+  if [ "$ra" = upnp ]; then
+    # The router forwarded the port while the copy ran and forgot it at its exit.
+    grep -q "port mapping request : $pa->$home:$pa udp" "$work/$c-miniupnpd.log" || why="$why; no mapping asked for"
+    grep -q "UDP port $pa mapping removed" "$work/$c-miniupnpd.log" || why="$why; mapping not removed"
+  fi
+  [ -f "$work/$c.broken" ] && why="$why; the testbed's router rules did not load"
   [ -n "$why" ] && verdict="FAIL ($why)"
   printf "%-12s %-9s %-9s %5s/%-5s %4s/%-4s %-8s %-8s %6s/%-6s %6s %5s %4ss  %s\n" "$name" "$ra" "$rb" "$pa" "$pb" \
     "$a_status" "$b_status" "$role_a" "$role_b" "$got_a" "$got_b" "$percent" "$longest" "$seconds" "$verdict" \

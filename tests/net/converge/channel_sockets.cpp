@@ -112,3 +112,6 @@ int32_t socketReceiveFrom(int32_t socket, uint8_t* bytes, int32_t capacity, NetA
 bool socketWait(int32_t socket, int32_t) { return socket >= 0 && inbox.count > 0; }
 
 void socketClose(int32_t) {}
+
+bool socketMapPort(uint16_t, uint32_t) { return false; }
+void socketUnmapPort() {}
