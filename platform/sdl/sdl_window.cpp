@@ -372,11 +372,14 @@ void windowPresent(const uint8_t* pixels, int32_t width, int32_t height, int32_t
     if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return;
     if (bytesPerPixel == 4) {
         // The frame's visible columns start -blitOffsetX into its padded rows.
+        // One to one the window shows what fits of them; scaled, the frame's client size.
+        bool scaled = shapedWidth > 0 && (surface->w != shapedWidth || surface->h != shapedHeight);
         int32_t visibleWidth = width + blitOffsetX;
         int32_t visibleHeight = height;
-        bool scaled = shapedWidth > 0 && (surface->w != shapedWidth || surface->h != shapedHeight);
-        if (scaled && shapedWidth < visibleWidth) visibleWidth = shapedWidth;
-        if (scaled && shapedHeight < visibleHeight) visibleHeight = shapedHeight;
+        int32_t keptWidth = scaled ? shapedWidth : surface->w;
+        int32_t keptHeight = scaled ? shapedHeight : surface->h;
+        if (keptWidth < visibleWidth) visibleWidth = keptWidth;
+        if (keptHeight < visibleHeight) visibleHeight = keptHeight;
         ScaledRect rect = {0, 0, visibleWidth, visibleHeight};
         if (scaled) rect = letterbox(visibleWidth, visibleHeight, surface->w, surface->h);
         scaleFrame32(pixels - blitOffsetX, visibleWidth, visibleHeight, pitch, pixelLookup, black,
