@@ -11,6 +11,20 @@ int32_t nearest(int32_t at, int32_t sourceSize, int32_t scaledSize) {
     return static_cast<int32_t>((2 * static_cast<int64_t>(at) + 1) * sourceSize / (2 * static_cast<int64_t>(scaledSize)));
 }
 
+// One to one: four source bytes read at once, each mapped through lookup.
+void mapRow(const uint8_t* source, uint32_t* out, int32_t count, const uint32_t lookup[256]) {
+    int32_t x = 0;
+    for (; x + 4 <= count; x += 4) {
+        uint32_t four;
+        std::memcpy(&four, source + x, sizeof four);
+        out[x] = lookup[four & 0xFF];
+        out[x + 1] = lookup[(four >> 8) & 0xFF];
+        out[x + 2] = lookup[(four >> 16) & 0xFF];
+        out[x + 3] = lookup[four >> 24];
+    }
+    for (; x < count; x++) out[x] = lookup[source[x]];
+}
+
 void fillRow(uint32_t* row, int32_t count, uint32_t value) {
     for (int32_t x = 0; x < count; x++) row[x] = value;
 }
@@ -75,7 +89,11 @@ void scaleFrame32(const uint8_t* pixels, int32_t width, int32_t height, int32_t 
         }
         const uint8_t* source = pixels + static_cast<size_t>(sourceRow) * pitch;
         uint32_t* out = row + rect.x;
-        for (int32_t x = 0; x < rect.width; x++) out[x] = lookup[source[sourceColumn[x]]];
+        if (rect.width == width) {
+            mapRow(source, out, width, lookup);
+        } else {
+            for (int32_t x = 0; x < rect.width; x++) out[x] = lookup[source[sourceColumn[x]]];
+        }
         previous = row;
         previousSource = sourceRow;
     }

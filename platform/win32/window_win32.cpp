@@ -33,6 +33,9 @@ int32_t watchedSocket = -1;
 bool finePeriod;
 // Fullscreen by our own toggle: the window's style and place before it.
 bool fullscreen;
+// The window manager asked for a place covering the whole monitor (its own
+// fullscreen, as Wine passes it on): the size limits are lifted for it.
+bool managerFullscreen;
 LONG windowedStyle;
 RECT windowedRect;
 // The frame size windowClientSize last gave for a screen-filling client
@@ -105,6 +108,15 @@ LRESULT CALLBACK mainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
             if (fullscreenKey(message, wParam, lParam)) return 0;
             break;
         case WM_ERASEBKGND: return 1;  // every frame paints the whole client area, black where no picture
+        case WM_WINDOWPOSCHANGING: {
+            const WINDOWPOS* pos = reinterpret_cast<const WINDOWPOS*>(lParam);
+            if (!fullscreen && (pos->flags & SWP_NOSIZE) == 0) {
+                RECT screen = monitorRect(window);
+                managerFullscreen = pos->x <= screen.left && pos->y <= screen.top &&
+                                    pos->x + pos->cx >= screen.right && pos->y + pos->cy >= screen.bottom;
+            }
+            break;  // the default handling holds the place to the limits of WM_GETMINMAXINFO
+        }
 
         case WM_DATAGRAM_WAITING: return 0;
         case WM_DESTROY:
@@ -122,10 +134,9 @@ LRESULT CALLBACK mainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
             info->ptMinTrackSize.y = WINDOW_MIN_OUTER_HEIGHT;
             info->ptMaxTrackSize.x = WINDOW_MAX_OUTER_WIDTH;
             info->ptMaxTrackSize.y = WINDOW_MAX_OUTER_HEIGHT;
-            if (fullscreen) {
-                RECT screen = monitorRect(window);
-                info->ptMaxTrackSize.x = screen.right - screen.left;
-                info->ptMaxTrackSize.y = screen.bottom - screen.top;
+            if (fullscreen || managerFullscreen) {
+                info->ptMaxTrackSize.x = MAX_SCALED_WIDTH;
+                info->ptMaxTrackSize.y = MAX_SCALED_WIDTH;
             }
             break;
         }
@@ -285,6 +296,7 @@ void windowSetFullscreen(bool on) {
                      screen.bottom - screen.top, SWP_FRAMECHANGED | SWP_SHOWWINDOW);
     } else {
         fullscreen = false;
+        managerFullscreen = false;
         SetWindowLongA(mainWindow, GWL_STYLE, windowedStyle);
         SetWindowPos(mainWindow, nullptr, windowedRect.left, windowedRect.top, windowedRect.right - windowedRect.left,
                      windowedRect.bottom - windowedRect.top, SWP_FRAMECHANGED | SWP_NOZORDER | SWP_SHOWWINDOW);

@@ -41,7 +41,7 @@ TEST(FullscreenShape, LetterboxKeepsTheShapeCentred) {
 // black outside the rectangle; rows are not shared between source rows.
 TEST(FullscreenScaler, EachScreenPixelShowsTheSourcePixelUnderItsCentre) {
     struct Case { int32_t w, h, screenW, screenH; } cases[] = {
-        {4, 3, 8, 6}, {4, 3, 7, 5}, {5, 3, 16, 9}, {6, 4, 9, 6}, {3, 2, 2, 2},
+        {4, 3, 8, 6}, {4, 3, 7, 5}, {5, 3, 16, 9}, {6, 4, 9, 6}, {3, 2, 2, 2}, {7, 3, 7, 3}, {8, 2, 8, 5},
     };
     uint32_t lookup[256];
     for (int32_t i = 0; i < 256; i++) lookup[i] = 0x1000u + static_cast<uint32_t>(i);
