@@ -23,8 +23,9 @@ constexpr const char* TEXT_SOCKETS_UNAVAILABLE = "Error: Winsock-0";
 constexpr const char* TEXT_OWN_HOST_UNKNOWN = "Error: Winsock-1";
 constexpr const char* TEXT_OPPONENT_HOST_UNKNOWN = "Error: Winsock-2";
 constexpr const char* TEXT_ADDRESS_NOT_HERE =
-    "Error: Cannot use [Your IP/DNS]: it is no address of this machine. Behind a router type 0.0.0.0 or this "
-    "machine's own address, and the router's public address as [Opponents IP/DNS]";
+    "Error: Cannot use [Your IP/DNS]: it is no address of this machine.\n"
+    "Behind a router type 0.0.0.0 or this machine's own address,\n"
+    "and the router's public address as [Opponents IP/DNS].";
 constexpr const char* TEXT_PORT_IN_USE = "Error: Cannot use [Your Port]: another program is using it";
 constexpr const char* TEXT_CANNOT_BIND = "Error: Cannot use [Your IP/DNS] [Your Port]";
 constexpr const char* TEXT_BAD_PARAMETERS =

@@ -455,6 +455,47 @@ TEST_F(PacketMerge, onlyTheOpponentsAddressAndPortAreHeard) {
     EXPECT_FALSE(peerLink.active);
 }
 
+// The handshake hears every port of the opponent's address (a router may
+// have given it another), and nobody from another address.
+TEST_F(PacketMerge, theHandshakeHearsAnyPortOfTheOpponentsAddressOnly) {
+    peerLink.active = false;
+    networkPlay = false;
+    int32_t opponent = socketOpenUdp(loopbackAddress(1), 0, nullptr);
+    int32_t movedPort = socketOpenUdp(loopbackAddress(1), 0, nullptr);
+    int32_t otherAddress = socketOpenUdp(loopbackAddress(2), 0, nullptr);
+    ASSERT_NE(movedPort, SOCKET_NONE);
+    ASSERT_NE(otherAddress, SOCKET_NONE);
+    const uint16_t ownPort = freePort();
+    openPeerLink("127.0.0.1", ownPort, "127.0.0.1", boundPort(opponent));
+    const uint8_t hello[3] = {7, 8, 9};
+    struct Case {
+        int32_t from;
+        int32_t result;  // the length, or PEER_STRANGER
+        uint16_t port;
+    } cases[] = {
+        {opponent, 3, boundPort(opponent)},
+        {movedPort, 3, boundPort(movedPort)},
+        {otherAddress, PEER_STRANGER, 0},
+    };
+    for (const Case& c : cases) {
+        socketSendTo(c.from, hello, sizeof hello, loopbackAddress(1), ownPort);
+        uint16_t port = 0;
+        int32_t got = PEER_NOTHING;
+        for (int32_t tries = 0; tries < 1000 && got == PEER_NOTHING; tries++) got = receiveFromPeerAnyPort(&port);
+        EXPECT_EQ(got, c.result) << c.port;
+        EXPECT_EQ(got >= 0 ? port : 0, c.port);
+    }
+    // Between frames only the one port is heard.
+    socketSendTo(movedPort, hello, sizeof hello, loopbackAddress(1), ownPort);
+    int32_t got = PEER_NOTHING;
+    for (int32_t tries = 0; tries < 1000 && got == PEER_NOTHING; tries++) got = receiveFromPeer();
+    EXPECT_EQ(got, PEER_STRANGER);
+    socketClose(opponent);
+    socketClose(movedPort);
+    socketClose(otherAddress);
+    closePeerLink();
+}
+
 TEST_F(PacketMerge, portsAboveSixteenBitsUseTheirLowBitsOnTheWire) {
     peerLink.active = false;
     networkPlay = false;

@@ -9,7 +9,8 @@
 # both give up with the 30-second question instead of hanging.
 #
 # Routers: none (the home sits on the public bridge itself), open (keeps the
-# port and lets anyone in on the game's port, as a forwarded port does),
+# port and lets anyone in on the game's port, as a forwarded port does), cone
+# (keeps the port and, once a datagram went out from it, lets anyone in),
 # strict (keeps the port, lets in replies only), symmetric (a new port for
 # every destination, replies only), upnp (strict, but runs a UPnP IGD and
 # NAT-PMP daemon that can open the port on request).
@@ -52,7 +53,7 @@ fi
 # bind (the copy in home A cannot bind its own address).
 all_cases=(
   "nonat        none      none       5000 5001  -        -        -   -   4 play"
-  "open-open    open      open       5000 5001  -        -        -   -   4 play"
+  "cone-cone    cone      cone       5000 5001  -        -        -   -   4 play"
   "strict       strict    strict     5000 5001  -        -        -   -   4 play"
   "fwd-follows  open      strict     5000 5001  -        -        -   -   4 play"
   "fwd-leads    open      strict     5001 5000  -        -        -   -   4 play"
@@ -67,7 +68,9 @@ all_cases=(
 if [ $# -gt 0 ]; then
   cases=()
   for want in "$@"; do
-    for c in "${all_cases[@]}"; do [ "${c%% *}" = "$want" ] && cases+=("$c"); done
+    found=0
+    for c in "${all_cases[@]}"; do [ "${c%% *}" = "$want" ] && cases+=("$c") && found=1; done
+    [ "$found" = 1 ] || { echo "FAIL: no case $want"; exit 1; }
   done
 else
   cases=("${all_cases[@]}")
@@ -98,8 +101,14 @@ router_rules() {
   local ns=$1 kind=$2 port=$3 c=$4
   local masq="masquerade"
   [ "$kind" = symmetric ] && masq="masquerade random"
-  local inbound=""
+  local inbound="" cone_set="" cone_learn=""
   [ "$kind" = open ] && inbound="iifname \"wan\" udp dport $port dnat ip to $home"
+  if [ "$kind" = cone ]; then
+    # A port that went out once takes datagrams from anyone.
+    cone_set="set cone { type inet_service; flags timeout; }"
+    cone_learn="oifname \"wan\" update @cone { udp sport timeout 120s }"
+    inbound="iifname \"wan\" udp dport @cone dnat ip to $home"
+  fi
   local upnp_filter="" upnp_pre="" upnp_post="" upnp_chains=""
   if [ "$kind" = upnp ]; then
     # The daemon fills these chains with the mappings it is asked for.
@@ -118,6 +127,7 @@ table inet filter {
   ip netns exec "$ns" nft -f - <<EOF || touch "$work/$c.broken"
 $upnp_chains
 table inet nat {
+  $cone_set
   chain prerouting {
     type nat hook prerouting priority -100;
     $upnp_pre
@@ -126,6 +136,7 @@ table inet nat {
   chain postrouting {
     type nat hook postrouting priority 100;
     $upnp_post
+    $cone_learn
     oifname "wan" $masq
   }
 }

@@ -11,13 +11,16 @@
 # run these tests on one machine at the same time, and a copy whose port is
 # taken cannot bind it and hears nothing.
 #
-# usage: two_copies.sh HARNESS RELAY plain|lossy BITS_PER_SECOND WORK_DIR
+# usage: two_copies.sh HARNESS RELAY plain|lossy BITS_PER_SECOND WORK_DIR [ADDRESS]
+# ADDRESS is the loopback address both copies use (127.0.0.1, or ::1 for
+# IPv6; the lossy relay speaks IPv4 only).
 set -u
 harness=$1
 relay=$2
 mode=$3
 bits=$4
 work=$5
+address=${6:-127.0.0.1}
 
 # Ticks count from the follower's start; the handshake (longer through the
 # relay) and the start-up take the first few seconds.
@@ -58,10 +61,10 @@ else
 fi
 
 timeout "$copy_timeout" "$harness" --frame-ms 0 --stats --no-audio --until-tick "$end_tick" --keys "$keys" \
-  -- 127.0.0.1 "$a_port" 127.0.0.1 "$a_opponent" "$bits" >"$work/a.out" 2>"$work/a.err" &
+  -- "$address" "$a_port" "$address" "$a_opponent" "$bits" >"$work/a.out" 2>"$work/a.err" &
 a_pid=$!
 timeout "$copy_timeout" "$harness" --frame-ms 0 --stats --no-audio --until-tick "$end_tick" \
-  -- 127.0.0.1 "$b_port" 127.0.0.1 "$b_opponent" "$bits" >"$work/b.out" 2>"$work/b.err" &
+  -- "$address" "$b_port" "$address" "$b_opponent" "$bits" >"$work/b.out" 2>"$work/b.err" &
 b_pid=$!
 wait "$a_pid"
 a_status=$?

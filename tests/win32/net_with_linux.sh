@@ -4,9 +4,10 @@
 # other, the Windows copy follows the Linux copy's new game, rock checksums
 # agree, line use within the budget). The Linux copy plays, the Windows copy
 # watches from its attract world. Ports: free ones, picked at run time.
-# Usage: net_with_linux.sh NATIVE_HARNESS WINDOWS_HARNESS_EXE TWO_COPIES_SCRIPT OUT_DIR
+# Usage: net_with_linux.sh NATIVE_HARNESS WINDOWS_HARNESS_EXE TWO_COPIES_SCRIPT OUT_DIR [ADDRESS]
+# ADDRESS: 127.0.0.1 (the default), or ::1 for IPv6 through Windows Sockets 2.
 set -u
-native=$1; exe=$2; two_copies=$3; out=$4
+native=$1; exe=$2; two_copies=$3; out=$4; address=${5:-127.0.0.1}
 mkdir -p "$out"
 . "$(dirname "${BASH_SOURCE[0]}")/../../tools/wine-env.sh"
 zor_wine_begin
@@ -37,4 +38,4 @@ exec "$native" "\$@"
 WRAP
 chmod +x "$wrapper"
 echo "ports $ports(the Windows copy on $windows_port)"
-bash "$two_copies" "$wrapper" "$relay" plain 28800 "$out"
+bash "$two_copies" "$wrapper" "$relay" plain 28800 "$out" "$address"
