@@ -13,7 +13,7 @@ options="-DZOR_TESTS=OFF -DZOR_BENCH=OFF"
 target="--target zor"
 if [ "$mode" = test ]; then
   # The window tests run the game on a private X display.
-  packages="$packages libgtest-dev libbenchmark-dev xvfb openbox xdotool x11-utils imagemagick"
+  packages="$packages libgtest-dev libbenchmark-dev xvfb openbox xdotool x11-utils wmctrl imagemagick"
   options="-DZOR_TESTS=ON -DZOR_BENCH=ON"
   target=""
 fi

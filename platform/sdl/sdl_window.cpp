@@ -34,6 +34,8 @@ int maxClientWidth = WINDOW_MAX_OUTER_WIDTH, maxClientHeight = WINDOW_MAX_OUTER_
 Uint32 pixelLookup[256];  // colour table entries in the window surface's format
 // The frame size windowClientSize last gave in fullscreen (0 x 0 in a window).
 int shapedWidth, shapedHeight;
+// The window's client size before fullscreen, given back when it ends.
+int windowedWidth, windowedHeight;
 
 // Fullscreen by our own request or by the window manager's: a client area
 // that covers its whole screen counts as fullscreen too.
@@ -46,6 +48,14 @@ bool fillsScreen() {
     int w = 0, h = 0;
     SDL_GetWindowSize(sdlWindow, &w, &h);
     return w >= screen.w && h >= screen.h;
+}
+
+// The window manager's own fullscreen keeps to the size limits (and a
+// window already at its largest only moves): taken over as ours, which
+// lifts them.
+void takeOverManagerFullscreen() {
+    if ((SDL_GetWindowFlags(sdlWindow) & SDL_WINDOW_FULLSCREEN) == 0 && x11WindowManagerFullscreen(sdlWindow))
+        windowSetFullscreen(true);
 }
 
 // F11 and Alt+Enter toggle fullscreen, Escape leaves it (the game uses
@@ -94,11 +104,7 @@ bool translate(const SDL_Event& sdl, WindowEvent* event) {
                sdl.window.windowID == SDL_GetWindowID(sdlWindow)) {
         switch (sdl.window.event) {
             case SDL_WINDOWEVENT_SIZE_CHANGED:
-                // The window manager's own fullscreen keeps to the size limits:
-                // taken over as ours, which lifts them.
-                if ((SDL_GetWindowFlags(sdlWindow) & SDL_WINDOW_FULLSCREEN) == 0 &&
-                    x11WindowManagerFullscreen(sdlWindow))
-                    windowSetFullscreen(true);
+                takeOverManagerFullscreen();
                 if (!fillsScreen()) keepWithinLimits(sdl.window.data1, sdl.window.data2);
                 event->type = WINDOW_EVENT_SIZE;
                 break;
@@ -113,7 +119,10 @@ bool translate(const SDL_Event& sdl, WindowEvent* event) {
                 if (minimised) event->type = WINDOW_EVENT_RESTORE;
                 minimised = false;
                 break;
-            case SDL_WINDOWEVENT_MOVED: checkPlacement(sdl.window.data1, sdl.window.data2); break;
+            case SDL_WINDOWEVENT_MOVED:
+                takeOverManagerFullscreen();
+                checkPlacement(sdl.window.data1, sdl.window.data2);
+                break;
             case SDL_WINDOWEVENT_MAXIMIZED:
                 // The window has no maximised state: the size limits are its whole range.
                 SDL_RestoreWindow(sdlWindow);
@@ -344,9 +353,18 @@ void windowClientSize(int32_t* width, int32_t* height) {
 // The window's size limits are lifted while fullscreen: only fullscreen scales.
 void windowSetFullscreen(bool on) {
     if (sdlWindow == nullptr) return;
-    if (on) SDL_SetWindowMaximumSize(sdlWindow, MAX_SCALED_WIDTH, MAX_SCALED_WIDTH);
+    bool was = (SDL_GetWindowFlags(sdlWindow) & SDL_WINDOW_FULLSCREEN) != 0;
+    if (on && !was) {
+        SDL_GetWindowSize(sdlWindow, &windowedWidth, &windowedHeight);
+        if (windowedWidth > maxClientWidth) windowedWidth = maxClientWidth;
+        if (windowedHeight > maxClientHeight) windowedHeight = maxClientHeight;
+        SDL_SetWindowMaximumSize(sdlWindow, MAX_SCALED_WIDTH, MAX_SCALED_WIDTH);
+    }
     SDL_SetWindowFullscreen(sdlWindow, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
-    if (!on) SDL_SetWindowMaximumSize(sdlWindow, maxClientWidth, maxClientHeight);
+    if (!on) {
+        SDL_SetWindowMaximumSize(sdlWindow, maxClientWidth, maxClientHeight);
+        if (was && windowedWidth > 0) SDL_SetWindowSize(sdlWindow, windowedWidth, windowedHeight);
+    }
     pushEvent({WINDOW_EVENT_SIZE, 0});
 }
 

@@ -2,8 +2,9 @@
 # The game's window on an X11 desktop, on a private Xvfb display with a window
 # manager: the window class the desktop entry names, no maximise in the Motif
 # hints, shown once at the centred place (no jump), black where it grows
-# before the next frame, a second copy beside the first, and Escape pressed
-# with no game window aborting the connection attempt.
+# before the next frame, a second copy beside the first, fullscreen by F11,
+# Alt+Enter and the window manager, left by Escape and F11, and Escape
+# pressed with no game window aborting the connection attempt.
 # Usage: desktop_window.sh ZOR DESKTOP_ENTRY
 # Exit status 77 (skipped) when Xvfb, openbox, xdotool, xprop or ImageMagick is missing.
 set -u
@@ -136,6 +137,57 @@ message_box() {
   return 1
 }
 
+# --- fullscreen: F11, Escape, Alt+Enter and the window manager's own request ---
+# The screen here is 1280 x 1024 (5:4): the frame is 960 x 768, scaled to fill it.
+client_size() { xwininfo -id "$1" 2>/dev/null | awk '/Width:/{W=$2}/Height:/{H=$2}END{print W"x"H}'; }
+# waits until the client area is SIZE (or, with "not", is no longer SIZE)
+wait_size() {
+  local w=$1 want=$2 not=${3:-} end=$((SECONDS + WAIT_SECONDS)) now
+  while [ $SECONDS -lt $end ]; do
+    now=$(client_size "$w")
+    if [ -z "$not" ] && [ "$now" = "$want" ]; then return 0; fi
+    if [ -n "$not" ] && [ "$now" != "$want" ]; then return 0; fi
+    sleep 0.05
+  done
+  return 1
+}
+# mean brightness (0 to 1) of a strip of the screen: W x H + X + Y
+brightness() { import -window root -crop "$1" -colorspace gray -format '%[fx:mean]' info: 2>/dev/null; }
+"$zor" </dev/null >/dev/null 2>&1 &
+full=$!
+pids+=($full)
+if read -r wf _ < <(first_window "$full"); then
+  xdotool windowactivate --sync "$wf" >/dev/null 2>&1
+  xdotool key F11
+  if wait_size "$wf" 1280x1024; then
+    sleep 1
+    # The ground reaches the bottom corners: scaled to the whole screen, not
+    # the frame's own size in a corner.
+    for strip in 8x200+0+800 8x200+1272+800; do
+      b=$(brightness "$strip")
+      awk -v b="${b:-0}" 'BEGIN { exit !(b > 0.05) }' || fail "fullscreen picture does not reach $strip (brightness ${b:-none})"
+    done
+    xdotool key Escape
+    wait_size "$wf" 1280x1024 not || fail "Escape did not leave fullscreen"
+  else
+    fail "F11 did not make the window fill the screen (client $(client_size "$wf"))"
+  fi
+  xdotool windowactivate --sync "$wf" >/dev/null 2>&1
+  xdotool key alt+Return
+  wait_size "$wf" 1280x1024 || fail "Alt+Enter did not make the window fill the screen"
+  xdotool key F11
+  wait_size "$wf" 1280x1024 not || fail "F11 did not leave fullscreen"
+  read -r _ _ cw ch < <(place_of "$wf")
+  [ "${cw:-0}" -le 1024 ] && [ "${ch:-0}" -le 768 ] || fail "the window is ${cw}x${ch} after fullscreen, beyond its limits"
+  if command -v wmctrl >/dev/null 2>&1; then
+    wmctrl -i -r "$wf" -b add,fullscreen
+    wait_size "$wf" 1280x1024 || fail "the window manager's fullscreen left the client at $(client_size "$wf")"
+  fi
+  kill "$full" 2>/dev/null
+else
+  fail "no window for the fullscreen checks"
+fi
+
 # --- Escape anywhere aborts the connection attempt ---
 port=$((20000 + RANDOM % 20000))
 "$zor" 127.0.0.1 "$port" 127.0.0.1 $((port + 1)) 28800 </dev/null >/dev/null 2>&1 &
@@ -162,5 +214,5 @@ end=$((SECONDS + WAIT_SECONDS))
 while [ $SECONDS -lt $end ]; do kill -0 "$net" 2>/dev/null || { wait "$net"; status=$?; break; }; sleep 0.05; done
 [ "$status" = 9 ] || fail "Escape did not abort the connection attempt (exit status ${status:-none, still running})"
 
-[ $failed = 0 ] && echo "desktop window: class, hints, place, growth, second copy and Escape as expected"
+[ $failed = 0 ] && echo "desktop window: class, hints, place, growth, second copy, fullscreen and Escape as expected"
 exit $failed

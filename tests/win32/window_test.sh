@@ -6,6 +6,7 @@
 #     manager) stops the frames, and the process sleeps while iconic; every
 #     way of restoring starts them again, whichever way it was minimised;
 #   - a resized window goes on drawing at its new size;
+#   - F11 and the window manager's fullscreen fill the screen with the picture;
 #   - P starts a game; closing the window ends the program with status 1.
 # Screenshots of the client area are left in OUT_DIR.
 # Usage: window_test.sh ZOR_EXE WINDOW_DRIVER_EXE OUT_DIR
@@ -111,6 +112,44 @@ expect_running resized
 size=$(identify -format %wx%h "$out/resized-b.png")
 echo "resized client: $size"
 [ "$size" != "$(identify -format %wx%h "$out/attract-b.png")" ] || fail "the window did not take the new size"
+
+# Fullscreen: F11 fills the screen with the scaled picture (the ground
+# reaches both bottom corners, neither white nor black), F11 leaves it, and
+# the window manager's own fullscreen fills the screen the same way.
+screen=$(xwininfo -root | awk '/Width:/{W=$2}/Height:/{H=$2}END{print W"x"H}')
+sw=${screen%x*}; sh=${screen#*x}
+client_of() { xwininfo -id "$win" 2>/dev/null | awk '/Width:/{W=$2}/Height:/{H=$2}END{print W"x"H}'; }
+wait_client() { # SIZE, or "not SIZE"
+  local want=$1 not=${2:-}
+  for _ in $(seq 100); do
+    now=$(client_of)
+    if [ -z "$not" ] && [ "$now" = "$want" ]; then return 0; fi
+    if [ -n "$not" ] && [ "$now" != "$want" ]; then return 0; fi
+    sleep 0.1
+  done
+  return 1
+}
+fills_screen() {
+  local name=$1 strip b
+  sleep 1.5
+  xwd -silent -root | convert xwd:- "$out/$name.png"
+  for strip in "8x120+0+$((sh - 130))" "8x120+$((sw - 8))+$((sh - 130))"; do
+    b=$(convert "$out/$name.png" -crop "$strip" +repage -colorspace gray -format '%[fx:mean]' info:)
+    awk -v b="${b:-0}" 'BEGIN { exit !(b > 0.05 && b < 0.9) }' ||
+      fail "$name: the picture does not fill the screen at $strip (brightness ${b:-none})"
+  done
+}
+xdotool windowactivate --sync "$win" >/dev/null 2>&1
+sleep 0.5
+xdotool key F11
+if wait_client "$screen"; then fills_screen fullscreen-f11; else fail "F11 left the client at $(client_of)"; fi
+xdotool key F11
+wait_client "$screen" not || fail "F11 did not leave fullscreen"
+wmctrl -i -r "$win" -b add,fullscreen
+if wait_client "$screen"; then fills_screen fullscreen-manager; else fail "the window manager's fullscreen left the client at $(client_of)"; fi
+wmctrl -i -r "$win" -b remove,fullscreen
+wait_client "$screen" not || fail "the window manager could not end fullscreen"
+sleep 1
 
 # P starts a game: the playing display's lives marks appear at the top left
 # (white pixels where the attract display has none).
