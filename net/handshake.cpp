@@ -6,8 +6,13 @@
 #include "net/peer.h"
 #include "net/watchdog.h"
 #include "core/clock.h"
+#include "platform/sockets.h"
 
 namespace {
+
+// How long the follower waits for a ping before it looks at Escape and the
+// link's deadline again.
+constexpr uint32_t FOLLOWER_WAIT_MS = 20;
 
 // The address as a number whose lowest byte is its first octet in network order.
 uint32_t addressWeight(uint32_t address) {
@@ -15,6 +20,13 @@ uint32_t addressWeight(uint32_t address) {
     std::memcpy(octets, &address, sizeof octets);
     return static_cast<uint32_t>(octets[0]) | static_cast<uint32_t>(octets[1]) << 8 |
            static_cast<uint32_t>(octets[2]) << 16 | static_cast<uint32_t>(octets[3]) << 24;
+}
+
+// The handshake waits on the socket rather than spinning: a datagram ends
+// the wait at once, so the round trips it times are not lengthened.
+void waitForPeer(uint32_t ms) {
+    if (ms > PING_INTERVAL_MS) ms = PING_INTERVAL_MS;
+    if (ms > 0) socketWait(peerLink.socket, static_cast<int32_t>(ms));
 }
 
 void leadHandshake() {
@@ -37,6 +49,10 @@ void leadHandshake() {
             SyncPing answer = readSyncPing(datagramBuffer);
             takeClockSample(peerLink.pingSendTimes[answer.sequence], localTime(), answer.time);
             answers += 1;
+        } else if (length == PEER_NOTHING) {
+            // Until the next ping is due (the clock past nextSendTime) or an answer arrives.
+            uint32_t now = localTime();
+            waitForPeer(now > peerLink.nextSendTime ? 0 : peerLink.nextSendTime - now + 1);
         }
     }
 }
@@ -45,6 +61,7 @@ void followHandshake() {
     for (;;) {
         checkLink(true);
         int32_t length = receiveFromPeer();
+        if (length == PEER_NOTHING) waitForPeer(FOLLOWER_WAIT_MS);
         if (length < 0) continue;
         // Anything but a ping is the leader's first state packet: it is done.
         if (length != SYNC_PING_BYTES) return;
