@@ -8,6 +8,7 @@
 #include "net/peer.h"
 #include "net/watchdog.h"
 #include "core/clock.h"
+#include "platform/sockets.h"
 
 Handshake handshake;
 
@@ -99,6 +100,26 @@ void sendHello(uint32_t now) {
     writeHello(handshake.token, hello);
     sendToPeer(hello, HELLO_BYTES);
     handshake.nextHelloTime = now + helloInterval();
+}
+
+// How long the follower waits for a ping before it looks at Escape and the
+// link's deadline again.
+constexpr uint32_t FOLLOWER_WAIT_MS = 20;
+
+// The handshake waits on the socket rather than spinning: a datagram ends
+// the wait at once, so the round trips it times are not lengthened. The
+// wait lasts until the next ping or hello is due, at most FOLLOWER_WAIT_MS
+// for a copy that only listens.
+void waitForPeer(uint32_t now) {
+    uint32_t ms = FOLLOWER_WAIT_MS;
+    if (handshake.leads) {
+        ms = static_cast<int32_t>(peerLink.nextSendTime - now) < 0 ? 0 : peerLink.nextSendTime - now + 1;
+        if (ms > PING_INTERVAL_MS) ms = PING_INTERVAL_MS;
+    } else if (!handshake.pinged) {
+        int32_t untilHello = static_cast<int32_t>(handshake.nextHelloTime - now);
+        if (untilHello < static_cast<int32_t>(ms)) ms = untilHello < 0 ? 0 : static_cast<uint32_t>(untilHello);
+    }
+    if (ms > 0) socketWait(peerLink.socket, static_cast<int32_t>(ms));
 }
 
 }  // namespace
@@ -222,6 +243,7 @@ void syncClocks() {
         }
         uint16_t port = 0;
         int32_t length = receiveFromPeerAnyPort(&port);
+        if (length == PEER_NOTHING) waitForPeer(localTime());
         if (length < 0) continue;
         if (port != peerLink.opponentSocketPort) {
             // The opponent's router gave it another port than the one typed:

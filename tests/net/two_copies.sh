@@ -11,7 +11,9 @@
 # run these tests on one machine at the same time, and a copy whose port is
 # taken cannot bind it and hears nothing.
 #
-# usage: two_copies.sh HARNESS RELAY plain|lossy BITS_PER_SECOND WORK_DIR [ADDRESS]
+# usage: two_copies.sh HARNESS RELAY plain|lossy|paced BITS_PER_SECOND WORK_DIR [ADDRESS]
+# (paced: directly, with both copies waiting for ticks, datagrams and their
+# packets' turns between frames, as the windowed game does)
 # ADDRESS is the loopback address both copies use (127.0.0.1, or ::1 for
 # IPv6; the lossy relay speaks IPv4 only).
 set -u
@@ -60,10 +62,12 @@ else
   b_opponent=$a_port
 fi
 
-timeout "$copy_timeout" "$harness" --frame-ms 0 --stats --no-audio --until-tick "$end_tick" --keys "$keys" \
+pace=""
+[ "$mode" = paced ] && pace=--paced
+timeout "$copy_timeout" "$harness" --frame-ms 0 $pace --stats --no-audio --until-tick "$end_tick" --keys "$keys" \
   -- "$address" "$a_port" "$address" "$a_opponent" "$bits" >"$work/a.out" 2>"$work/a.err" &
 a_pid=$!
-timeout "$copy_timeout" "$harness" --frame-ms 0 --stats --no-audio --until-tick "$end_tick" \
+timeout "$copy_timeout" "$harness" --frame-ms 0 $pace --stats --no-audio --until-tick "$end_tick" \
   -- "$address" "$b_port" "$address" "$b_opponent" "$bits" >"$work/b.out" 2>"$work/b.err" &
 b_pid=$!
 wait "$a_pid"
