@@ -10,6 +10,7 @@ constexpr int32_t KEY_CODE_F1 = 0x70;
 constexpr int32_t KEY_CODE_F2 = 0x71;
 constexpr int32_t KEY_CODE_F3 = 0x72;
 constexpr int32_t KEY_CODE_F8 = 0x77;
+constexpr int32_t KEY_CODE_F11 = 0x7A;
 constexpr int32_t KEY_CODE_ENTER = 0x0D;
 constexpr int32_t KEY_CODE_PAUSE = 0x13;
 constexpr int32_t KEY_CODE_ALT = 0x12;  // either Alt key

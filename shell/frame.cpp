@@ -252,6 +252,8 @@ int zorStart(const char* commandLine) {
         closePeerLink();
         return NO_WINDOW_EXIT_STATUS;
     }
+    // The player left the last run in fullscreen.
+    if (settings.fullscreen != 0) windowSetFullscreen(true);
     openFrameBuffer();
     endFrame();  // a first, black frame
     randomWarmUp();

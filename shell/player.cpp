@@ -9,12 +9,30 @@
 #include "platform/keys.h"
 #include "platform/pad.h"
 #include "platform/storage.h"
+#include "platform/window.h"
 #include "render/framebuffer.h"
 #include "shell/frame.h"
 
 namespace {
 
-enum PlayerKey : int32_t { PLAYER_PAUSE = 0, PLAYER_QUIETER, PLAYER_LOUDER, PLAYER_MUTE, PLAYER_FLASHES, PLAYER_KEY_COUNT };
+enum PlayerKey : int32_t {
+    PLAYER_PAUSE = 0,
+    PLAYER_QUIETER,
+    PLAYER_LOUDER,
+    PLAYER_MUTE,
+    PLAYER_FLASHES,
+    PLAYER_ESCAPE,
+    PLAYER_FULLSCREEN,
+    PLAYER_KEY_COUNT
+};
+
+// The window backends switch fullscreen on F11 and Alt+Enter themselves,
+// and a window manager may take a moment to follow: for this long after the
+// player's key the setting follows the window. A window manager's own
+// fullscreen is not kept.
+constexpr uint32_t FULLSCREEN_FOLLOW_MS = 1000;
+uint32_t fullscreenFollowEnd;
+bool fullscreenFollowing;
 
 bool heldBefore[PLAYER_KEY_COUNT];
 uint32_t keptHighScore;
@@ -31,6 +49,8 @@ void readPlayerKeys(bool held[PLAYER_KEY_COUNT]) {
     held[PLAYER_LOUDER] = keyHeld(KEY_CODE_EQUALS) || keyHeld(KEY_CODE_KEYPAD_PLUS);
     held[PLAYER_MUTE] = keyHeld('0');
     held[PLAYER_FLASHES] = keyHeld(KEY_CODE_F8);
+    held[PLAYER_ESCAPE] = keyHeld(KEY_CODE_ESCAPE);
+    held[PLAYER_FULLSCREEN] = keyHeld(KEY_CODE_F11) || (keyHeld(KEY_CODE_ALT) && keyHeld(KEY_CODE_ENTER));
 }
 
 void showNotice(PlayerNotice notice) {
@@ -76,6 +96,8 @@ void pollPlayerKeys() {
         pressed[k] = held[k] && !heldBefore[k];
         heldBefore[k] = held[k];
     }
+    // Outside a game Escape has no other use: it leaves fullscreen.
+    bool leaveFullscreen = pressed[PLAYER_ESCAPE] && !gamePaused && world.gameMode != MODE_PLAYING;
     // The peer cannot wait: in network play nothing pauses, the key says so.
     if (pressed[PLAYER_PAUSE]) {
         if (gamePaused) {
@@ -107,6 +129,22 @@ void pollPlayerKeys() {
         rebuildPalette();
         showNotice(NOTICE_FLASHES);
         changed = true;
+    }
+    if (leaveFullscreen && windowIsFullscreen()) {
+        windowSetFullscreen(false);
+        pressed[PLAYER_FULLSCREEN] = true;
+    }
+    if (pressed[PLAYER_FULLSCREEN]) {
+        fullscreenFollowing = true;
+        fullscreenFollowEnd = localTime() + FULLSCREEN_FOLLOW_MS;
+    }
+    if (fullscreenFollowing) {
+        int32_t full = windowIsFullscreen() ? 1 : 0;
+        if (full != settings.fullscreen) {
+            settings.fullscreen = full;
+            changed = true;
+        }
+        if (static_cast<int32_t>(localTime() - fullscreenFollowEnd) >= 0) fullscreenFollowing = false;
     }
     if (changed) saveSettings();
 }

@@ -15,7 +15,9 @@ void saveSettings();
 // Each pass of the main loop, before its frame (also while paused): acts on
 // the presses of Escape or Pause (and Start on a pad, in play): pause or
 // resume single play; - and = (or the keypad's - and +): volume down and up;
-// 0: mute or unmute; F8: gentle flashes on or off. A changed setting is
+// 0: mute or unmute; F8: gentle flashes on or off; Escape outside a game:
+// leaves fullscreen. After F11 or Alt+Enter (which the window backends act
+// on) the fullscreen setting follows the window. A changed setting is
 // written at once.
 void pollPlayerKeys();
 // After each frame: a high score above the kept one is written once the game

@@ -77,6 +77,7 @@ SDL_Scancode scancodeOf(int32_t keyCode) {
         case KEY_CODE_F2: return SDL_SCANCODE_F2;
         case KEY_CODE_F3: return SDL_SCANCODE_F3;
         case KEY_CODE_F8: return SDL_SCANCODE_F8;
+        case KEY_CODE_F11: return SDL_SCANCODE_F11;
         case KEY_CODE_ENTER: return SDL_SCANCODE_RETURN;
         case KEY_CODE_PAUSE: return SDL_SCANCODE_PAUSE;
         case KEY_CODE_ALT: return SDL_SCANCODE_LALT;

@@ -58,16 +58,14 @@ void takeOverManagerFullscreen() {
         windowSetFullscreen(true);
 }
 
-// F11 and Alt+Enter toggle fullscreen, Escape leaves it (the game uses
-// Escape only before its window exists).
+// F11 and Alt+Enter toggle fullscreen. Escape belongs to the game, which
+// pauses with it in play and leaves fullscreen with it elsewhere.
 void fullscreenKeys(const SDL_Event& sdl) {
     if (sdl.type != SDL_KEYDOWN || sdl.key.repeat != 0) return;
     SDL_Scancode key = sdl.key.keysym.scancode;
     bool enter = key == SDL_SCANCODE_RETURN || key == SDL_SCANCODE_KP_ENTER;
     if (key == SDL_SCANCODE_F11 || (enter && (sdl.key.keysym.mod & KMOD_ALT) != 0)) {
         windowSetFullscreen(!fillsScreen());
-    } else if (key == SDL_SCANCODE_ESCAPE && fillsScreen()) {
-        windowSetFullscreen(false);
     }
 }
 

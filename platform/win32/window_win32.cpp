@@ -84,18 +84,15 @@ bool fillsScreen(HWND window) {
     return client.right - client.left >= screen.right - screen.left && client.bottom - client.top >= screen.bottom - screen.top;
 }
 
-// F11 and Alt+Enter toggle fullscreen, Escape leaves it (the game uses
-// Escape only before its window exists). True when the key was taken.
+// F11 and Alt+Enter toggle fullscreen. Escape belongs to the game, which
+// pauses with it in play and leaves fullscreen with it elsewhere. True when
+// the key was taken.
 bool fullscreenKey(UINT message, WPARAM key, LPARAM flags) {
     bool first = (flags & (1 << 30)) == 0;  // not a repeat
     bool alt = (flags & (1 << 29)) != 0;
     if (!first) return key == VK_F11 || (alt && key == VK_RETURN);
     if (key == VK_F11 || (message == WM_SYSKEYDOWN && alt && key == VK_RETURN)) {
         windowSetFullscreen(!fillsScreen(mainWindow));
-        return true;
-    }
-    if (key == VK_ESCAPE && fullscreen) {
-        windowSetFullscreen(false);
         return true;
     }
     return false;

@@ -19,6 +19,7 @@ constexpr KeyName NAMED_KEYS[] = {
     {"LEFT", KEY_CODE_LEFT},   {"UP", KEY_CODE_UP},         {"RIGHT", KEY_CODE_RIGHT},
     {"DOWN", KEY_CODE_DOWN},   {"RCTRL", KEY_CODE_RIGHT_CONTROL}, {"MINUS", KEY_CODE_MINUS},
     {"EQUALS", KEY_CODE_EQUALS}, {"KP_MINUS", KEY_CODE_KEYPAD_MINUS}, {"KP_PLUS", KEY_CODE_KEYPAD_PLUS},
+    {"F11", KEY_CODE_F11},
     {"PAD_A", 0}, {"PAD_B", 0}, {"PAD_X", 0}, {"PAD_Y", 0}, {"PAD_BACK", 0}, {"PAD_START", 0},
     {"PAD_LB", 0}, {"PAD_RB", 0}, {"PAD_UP", 0}, {"PAD_DOWN", 0}, {"PAD_LEFT", 0}, {"PAD_RIGHT", 0},
     {"STICK_LEFT", 0}, {"STICK_RIGHT", 0}, {"STICK_UP", 0}, {"PAD_RT", 0}};

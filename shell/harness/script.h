@@ -6,7 +6,7 @@
 
 constexpr int32_t MAX_KEY_RANGES = 1024;
 // A-Z, 0-9, SPACE, ESCAPE, F1-F3, and the named keys of script.cpp
-constexpr int32_t KEY_SCRIPT_KEY_COUNT = 54;
+constexpr int32_t KEY_SCRIPT_KEY_COUNT = 55;
 // Pad inputs: the twelve buttons and full leans of the stick and trigger.
 constexpr int32_t PAD_SCRIPT_INPUT_COUNT = 16;
 

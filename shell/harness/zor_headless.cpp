@@ -48,7 +48,7 @@ const char* const USAGE =
     "usage: zor-headless [--frames N] [--frame-ms MS] [--client WxH] [--keys SPEC] [--shot F:FILE.png]... "
     "[--wav FILE.wav] [--stats] [--until-tick T] [--rest-ms MS] [--answer ok|retry|cancel] [--minimise F:MS]... "
     "[--resize F:WxH]... [--no-audio] [--paced] [--store DIR] [--contact-sheet FILE.png] [-- GAME ARGUMENTS...]\n"
-    "  --keys names letters, digits, SPACE ESCAPE F1 F2 F3 F8 ENTER PAUSE ALT LEFT UP RIGHT DOWN RCTRL\n"
+    "  --keys names letters, digits, SPACE ESCAPE F1 F2 F3 F8 F11 ENTER PAUSE ALT LEFT UP RIGHT DOWN RCTRL\n"
     "  MINUS EQUALS KP_MINUS KP_PLUS, and pad inputs PAD_A PAD_B PAD_X PAD_Y PAD_BACK PAD_START PAD_LB\n"
     "  PAD_RB PAD_UP PAD_DOWN PAD_LEFT PAD_RIGHT STICK_LEFT STICK_RIGHT STICK_UP PAD_RT.\n"
     "  --store keeps the settings and high score as files in DIR (else in memory, none at start).\n";

@@ -19,6 +19,8 @@ done
 WAIT_SECONDS=60
 
 work=$(mktemp -d)
+# Settings of its own: a fullscreen kept by one run must not start the next.
+export XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data"
 pids=()
 cleanup() {
   for p in "${pids[@]}"; do kill -CONT "$p" 2>/dev/null; kill "$p" 2>/dev/null; done

@@ -41,7 +41,8 @@ TEST(KeyScript, everyKeyHasItsCode) {
         const int32_t named[] = {KEY_CODE_SPACE, KEY_CODE_ESCAPE, KEY_CODE_F1, KEY_CODE_F2, KEY_CODE_F3,
                                  KEY_CODE_F8, KEY_CODE_ENTER, KEY_CODE_PAUSE, KEY_CODE_ALT, KEY_CODE_LEFT,
                                  KEY_CODE_UP, KEY_CODE_RIGHT, KEY_CODE_DOWN, KEY_CODE_RIGHT_CONTROL,
-                                 KEY_CODE_MINUS, KEY_CODE_EQUALS, KEY_CODE_KEYPAD_MINUS, KEY_CODE_KEYPAD_PLUS};
+                                 KEY_CODE_MINUS, KEY_CODE_EQUALS, KEY_CODE_KEYPAD_MINUS, KEY_CODE_KEYPAD_PLUS,
+                                 KEY_CODE_F11};
         bool known = (code >= 'A' && code <= 'Z') || (code >= '0' && code <= '9');
         for (int32_t n : named) known = known || code == n;
         EXPECT_TRUE(known) << code;

@@ -10,6 +10,7 @@
 #include "platform/headless/headless.h"
 #include "platform/keys.h"
 #include "platform/storage.h"
+#include "platform/window.h"
 #include "shell/frame.h"
 #include "shell/keyboard.h"
 #include "shell/player.h"
@@ -201,6 +202,42 @@ TEST_F(Controls, VolumeKeysStepClampAndMuteAndEveryChangeIsKept) {
     pressPlayerKeys({KEY_CODE_F8});
     EXPECT_EQ(settings.gentleFlashes, 1);
     EXPECT_EQ(keptSettings().gentleFlashes, 1);
+    pressPlayerKeys({});
+    settings = DEFAULT_SETTINGS;
+    headlessClearStorage();
+}
+
+TEST_F(Controls, EscapeLeavesFullscreenOnlyOutsideAGameAndTheSettingFollowsThePlayersKeys) {
+    headlessClearStorage();
+    settings = DEFAULT_SETTINGS;
+    networkPlay = false;
+    // In a game Escape pauses and the picture stays fullscreen.
+    world.gameMode = MODE_PLAYING;
+    gamePaused = false;
+    windowSetFullscreen(true);
+    pressPlayerKeys({});
+    pressPlayerKeys({KEY_CODE_ESCAPE});
+    EXPECT_TRUE(gamePaused);
+    EXPECT_TRUE(windowIsFullscreen());
+    pressPlayerKeys({});
+    pressPlayerKeys({KEY_CODE_ESCAPE});  // resumes; still fullscreen
+    EXPECT_FALSE(gamePaused);
+    EXPECT_TRUE(windowIsFullscreen());
+    // A fullscreen the player did not ask for by key (the window manager's)
+    // is not kept.
+    pressPlayerKeys({});
+    EXPECT_EQ(settings.fullscreen, 0);
+    // The player's F11, as the window backend acts on it: kept.
+    pressPlayerKeys({KEY_CODE_F11});
+    EXPECT_EQ(settings.fullscreen, 1);
+    EXPECT_EQ(keptSettings().fullscreen, 1);
+    // On the title Escape leaves fullscreen, and that is kept too.
+    world.gameMode = MODE_TITLE;
+    pressPlayerKeys({});
+    pressPlayerKeys({KEY_CODE_ESCAPE});
+    EXPECT_FALSE(windowIsFullscreen());
+    EXPECT_FALSE(gamePaused);
+    EXPECT_EQ(keptSettings().fullscreen, 0);
     pressPlayerKeys({});
     settings = DEFAULT_SETTINGS;
     headlessClearStorage();
