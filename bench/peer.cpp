@@ -16,6 +16,7 @@
 #include <cstring>
 
 #include "bench/scenes.h"
+#include "content/rockmesh.h"
 #include "render/drawlist.h"
 #include "render/planes.h"
 #include "render/spans.h"
@@ -308,7 +309,10 @@ bool openPeerScene(benchmark::State& state) {
         state.SkipWithError("SDL software renderer not available");
         return false;
     }
+    // The peer gets every rock's triangles, hidden ones too, as it has no mask.
+    passHiddenRocks = false;
     buildScene();
+    passHiddenRocks = true;
     capturePeerFrame();
     capturePeerPlanes();
     resetCoverageMask();

@@ -9,6 +9,7 @@
 
 #include "content/assets.h"
 #include "content/rockshapes.h"
+#include "render/coverage.h"
 #include "render/drawlist.h"
 #include "render/framebuffer.h"
 #include "sim/rocks.h"
@@ -32,6 +33,7 @@ struct VisibleRock {
     int32_t slot;
     float distance;  // to ship 0, across the field's edges
     ViewTransform transform;  // rock to view space
+    uint16_t rank;  // where its triangles stand in their buckets; 0 in queueing order
 };
 
 VisibleRock visibleRocks[MAX_ROCKS];
@@ -200,12 +202,24 @@ void projectGridRow(const GridRow& g, ProjectedVertex* out, GridScreen& screen) 
 
 // Appends the 289 grid vertices of one rock and submits the triangles of the
 // cells that touch its disc. The caller has checked that the pool holds them.
+int32_t rockShapeOf(int32_t slot) {
+    return (slot + 16 * static_cast<int32_t>(world.rockGroupCount)) & 255;
+}
+
+int32_t rockStep(int32_t size) {
+    return (256 * size) / 17;
+}
+
+int32_t rockHeightShift(int32_t size) {
+    return size >= 4 ? 0 : (size >= 2 ? 1 : 2);
+}
+
 void meshRock(const VisibleRock& rock) {
     int32_t size = world.rocks[rock.slot].size;
     int32_t half = rockHalfSide(size);
-    int32_t step = (256 * size) / 17;
-    int32_t shift = size >= 4 ? 0 : (size >= 2 ? 1 : 2);
-    int32_t shape = (rock.slot + 16 * static_cast<int32_t>(world.rockGroupCount)) & 255;
+    int32_t step = rockStep(size);
+    int32_t shift = rockHeightShift(size);
+    int32_t shape = rockShapeOf(rock.slot);
     const ViewTransform& t = rock.transform;
 
     // Per column and per row terms of X = tx + M00 x + M02 z, Z = tz + M20 x + M22 z.
@@ -242,6 +256,7 @@ void meshRock(const VisibleRock& rock) {
     // Only cells with a corner inside the disc (aux non-zero) reach the list,
     // as one item group: a rock hidden behind nearer ones is passed over whole.
     currentGroup = beginItemGroup(batchBase, vertexCount);
+    rankItemGroup(currentGroup, rock.rank);
     for (int32_t r = 0; r < SHAPE_SPAN; r++) {
 #if defined(__SSE2__)
         uint32_t first, second;
@@ -280,7 +295,108 @@ void sortVisibleRocks() {
     }
 }
 
+// What a rock's mesh can reach before it is built: no depth key below
+// nearestKey, no pixel outside [x0, x1) x [y0, y1) (clipped to the frame).
+struct RockReach {
+    int32_t nearestKey;
+    int32_t x0, x1, y0, y1;
+};
+
+// A screen coordinate held to [0, limit]; not a number gives 0.
+int32_t reachCoord(float f, int32_t limit) {
+    if (!(f > 0.0f)) return 0;
+    if (f >= static_cast<float>(limit)) return limit;
+    return static_cast<int32_t>(f);
+}
+
+// The grid lies in the block over its square, from the ground up to its
+// highest cell: its vertices project inside the corners' box and lie no
+// nearer than the nearest corner, up to rounding, for which the box and the
+// key keep two pixels and one unit of room. False for a rock reaching
+// nearer than two units or farther than a depth can hold: its keys are not
+// bounded so.
+bool rockReach(const VisibleRock& rock, RockReach& reach) {
+    const int32_t size = world.rocks[rock.slot].size;
+    const float low = static_cast<float>(-rockHalfSide(size));
+    const float high = low + static_cast<float>(SHAPE_SPAN * rockStep(size));
+    uint8_t tallest = 0;
+    const int32_t shape = rockShapeOf(rock.slot);
+    for (int32_t r = 0; r <= SHAPE_SPAN; r++) {
+        const uint8_t* heights = rockShapeRow(shape, r);
+        for (int32_t c = 0; c <= SHAPE_SPAN; c++) tallest = heights[c] > tallest ? heights[c] : tallest;
+    }
+    const ViewTransform& t = rock.transform;
+    const float bottom = t.t[1], top = t.t[1] + static_cast<float>((2 * tallest) >> rockHeightShift(size));
+    float nearZ = 3.0e38f;
+    float left = 3.0e38f, right = -3.0e38f, above = 3.0e38f, below = -3.0e38f;
+    const float hw = frameBuffer.halfWidth, hh = frameBuffer.halfHeight;
+    for (int32_t corner = 0; corner < 4; corner++) {
+        const float x = (corner & 1) != 0 ? high : low, z = (corner & 2) != 0 ? high : low;
+        const float viewX = (t.t[0] + t.m[0] * x) + t.m[2] * z;
+        const float viewZ = (t.t[2] + t.m[6] * x) + t.m[8] * z;
+        if (!(viewZ >= 2.0f) || !(viewZ < 30000.0f)) return false;
+        nearZ = viewZ < nearZ ? viewZ : nearZ;
+        const float inverse = 1.0f / viewZ;
+        const float sx = hw * (viewX * inverse + 1.0f);
+        const float syBottom = hh * (1.0f - bottom * inverse), syTop = hh * (1.0f - top * inverse);
+        left = sx < left ? sx : left;
+        right = sx > right ? sx : right;
+        above = syTop < above ? syTop : above;
+        below = syBottom > below ? syBottom : below;
+    }
+    reach.nearestKey = static_cast<int32_t>(nearZ) - 1;
+    reach.x0 = reachCoord(left - 2.0f, frameBuffer.width);
+    reach.x1 = reachCoord(right + 3.0f, frameBuffer.width);
+    reach.y0 = reachCoord(above - 2.0f, frameBuffer.height);
+    reach.y1 = reachCoord(below + 3.0f, frameBuffer.height);
+    return true;
+}
+
+// Meshes the first count visible rocks so that the picture is the one of
+// meshing them in their order, but passes over every rock that nearer
+// things already hide: nearest key first, the buckets in front of a rock
+// are drawn before its box is tested against the mask, and its triangles are
+// ranked into their buckets by its place in the order.
+void meshUnhiddenRocks(int32_t count) {
+    static int32_t order[MAX_ROCKS];
+    static RockReach reaches[MAX_ROCKS];
+    static bool bounded[MAX_ROCKS];
+    for (int32_t i = 0; i < count; i++) {
+        visibleRocks[i].rank = static_cast<uint16_t>(i + 1);
+        bounded[i] = rockReach(visibleRocks[i], reaches[i]);
+        if (!bounded[i]) reaches[i].nearestKey = 0;
+        // Stable by key.
+        int32_t j = i;
+        while (j > 0 && reaches[order[j - 1]].nearestKey > reaches[i].nearestKey) {
+            order[j] = order[j - 1];
+            j--;
+        }
+        order[j] = i;
+    }
+    hiddenRocksPassed = 0;
+    for (int32_t k = 0; k < count; k++) {
+        const int32_t i = order[k];
+        const RockReach& reach = reaches[i];
+        if (bounded[i]) {
+            renderBucketsBelow(reach.nearestKey);
+            if (reach.x0 >= reach.x1 || reach.y0 >= reach.y1 ||
+                boxFullyDrawn(reach.x0, reach.x1, reach.y0, reach.y1)) {
+                hiddenRocksPassed++;
+                continue;
+            }
+        }
+        currentTexture = textureImages[TEXTURE_ROCK];
+        currentShade = rockShade(visibleRocks[i].distance);
+        meshRock(visibleRocks[i]);
+    }
+    currentTexture = textureImages[TEXTURE_ROCK];
+    if (count > 0) currentShade = rockShade(visibleRocks[count - 1].distance);
+}
+
 }  // namespace
+
+bool passHiddenRocks = true;
+int32_t hiddenRocksPassed;
 
 void drawRocks(const ViewTransform& camera) {
     currentTexture = textureImages[TEXTURE_ROCK];
@@ -297,6 +413,7 @@ void drawRocks(const ViewTransform& camera) {
         ViewTransform& t = rock.transform;
         placeRockTransform(slot, t);
         rock.slot = slot;
+        rock.rank = 0;
         rock.distance = wrappedDistance(t.t[0], t.t[2], viewerX, viewerZ);
         composeTransform(t, t, camera);
         float half = static_cast<float>(rockHalfSide(world.rocks[slot].size));
@@ -312,12 +429,17 @@ void drawRocks(const ViewTransform& camera) {
     if (!reserveVertices(visibleRockCount * ROCK_GRID_VERTICES)) {
         sortVisibleRocks();
     }
+    int32_t fitting = 0;
+    while (fitting < visibleRockCount && reserveVertices((fitting + 1) * ROCK_GRID_VERTICES)) fitting++;
 
-    // Pass 2: shade and mesh.
-    for (int32_t i = 0; i < visibleRockCount; i++) {
-        if (!reserveVertices(ROCK_GRID_VERTICES)) {
-            break;
-        }
+    // Pass 2: shade and mesh, passing over hidden rocks where the frame can be
+    // drawn and every rock can have its group.
+    if (passHiddenRocks && frameDrawable() && itemGroupsLeft(fitting)) {
+        meshUnhiddenRocks(fitting);
+        return;
+    }
+    hiddenRocksPassed = 0;
+    for (int32_t i = 0; i < fitting; i++) {
         currentShade = rockShade(visibleRocks[i].distance);
         meshRock(visibleRocks[i]);
     }
