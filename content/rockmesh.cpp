@@ -33,7 +33,6 @@ struct VisibleRock {
     int32_t slot;
     float distance;  // to ship 0, across the field's edges
     ViewTransform transform;  // rock to view space
-    uint16_t rank;  // where its triangles stand in their buckets; 0 in queueing order
 };
 
 VisibleRock visibleRocks[MAX_ROCKS];
@@ -256,7 +255,6 @@ void meshRock(const VisibleRock& rock) {
     // Only cells with a corner inside the disc (aux non-zero) reach the list,
     // as one item group: a rock hidden behind nearer ones is passed over whole.
     currentGroup = beginItemGroup(batchBase, vertexCount);
-    rankItemGroup(currentGroup, rock.rank);
     for (int32_t r = 0; r < SHAPE_SPAN; r++) {
 #if defined(__SSE2__)
         uint32_t first, second;
@@ -352,39 +350,33 @@ bool rockReach(const VisibleRock& rock, RockReach& reach) {
     return true;
 }
 
-// Meshes the first count visible rocks so that the picture is the one of
-// meshing them in their order, but passes over every rock that nearer
-// things already hide: nearest key first, the buckets in front of a rock
-// are drawn before its box is tested against the mask, and its triangles are
-// ranked into their buckets by its place in the order.
+// Meshes the first count visible rocks in their order, but passes over every
+// rock that nearer things already hide. No rock still to come queues into
+// the buckets below the least nearest key of those rocks, so these buckets
+// are drawn before a rock's box is tested against the mask; what is drawn
+// then can only grow, so a rock found hidden could not have shown.
 void meshUnhiddenRocks(int32_t count) {
-    static int32_t order[MAX_ROCKS];
     static RockReach reaches[MAX_ROCKS];
     static bool bounded[MAX_ROCKS];
-    for (int32_t i = 0; i < count; i++) {
-        visibleRocks[i].rank = static_cast<uint16_t>(i + 1);
+    static int32_t drawable[MAX_ROCKS + 1];  // the least nearest key from rock i on
+    drawable[count] = DEPTH_BUCKETS;
+    for (int32_t i = count - 1; i >= 0; i--) {
         bounded[i] = rockReach(visibleRocks[i], reaches[i]);
-        if (!bounded[i]) reaches[i].nearestKey = 0;
-        // Stable by key.
-        int32_t j = i;
-        while (j > 0 && reaches[order[j - 1]].nearestKey > reaches[i].nearestKey) {
-            order[j] = order[j - 1];
-            j--;
-        }
-        order[j] = i;
+        const int32_t key = bounded[i] ? reaches[i].nearestKey : 0;
+        drawable[i] = key < drawable[i + 1] ? key : drawable[i + 1];
     }
     hiddenRocksPassed = 0;
-    for (int32_t k = 0; k < count; k++) {
-        const int32_t i = order[k];
+    for (int32_t i = 0; i < count; i++) {
         const RockReach& reach = reaches[i];
         if (bounded[i]) {
-            renderBucketsBelow(reach.nearestKey);
+            renderBucketsBelow(drawable[i]);
             if (reach.x0 >= reach.x1 || reach.y0 >= reach.y1 ||
                 boxFullyDrawn(reach.x0, reach.x1, reach.y0, reach.y1)) {
                 hiddenRocksPassed++;
                 continue;
             }
         }
+        // Drawing the buckets changed the submission state.
         currentTexture = textureImages[TEXTURE_ROCK];
         currentShade = rockShade(visibleRocks[i].distance);
         meshRock(visibleRocks[i]);
@@ -413,7 +405,6 @@ void drawRocks(const ViewTransform& camera) {
         ViewTransform& t = rock.transform;
         placeRockTransform(slot, t);
         rock.slot = slot;
-        rock.rank = 0;
         rock.distance = wrappedDistance(t.t[0], t.t[2], viewerX, viewerZ);
         composeTransform(t, t, camera);
         float half = static_cast<float>(rockHalfSide(world.rocks[slot].size));
@@ -433,8 +424,8 @@ void drawRocks(const ViewTransform& camera) {
     while (fitting < visibleRockCount && reserveVertices((fitting + 1) * ROCK_GRID_VERTICES)) fitting++;
 
     // Pass 2: shade and mesh, passing over hidden rocks where the frame can be
-    // drawn and every rock can have its group.
-    if (passHiddenRocks && frameDrawable() && itemGroupsLeft(fitting)) {
+    // drawn.
+    if (passHiddenRocks && frameDrawable()) {
         meshUnhiddenRocks(fitting);
         return;
     }

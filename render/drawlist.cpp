@@ -29,30 +29,15 @@ struct ItemGroup {
     int32_t first, end;
     int32_t met, nextTest;
     bool hidden;
-    uint16_t rank;  // 0, or where the group's triangles stand within their buckets
-    uint32_t serial;  // of the ranking, for bucketMarks
 };
-
-// Where the ranked group of serial last queued a triangle in a bucket: after
-// item prev (0: at the head). Its next triangle there goes to the same place,
-// so only a group's first triangle in a bucket looks for it.
-struct BucketMark {
-    uint32_t serial;
-    uint16_t prev;
-};
-BucketMark bucketMarks[DEPTH_BUCKETS];
-uint32_t rankSerial;
 
 constexpr int32_t GROUP_RECHECK_ITEMS = 32;
 
 ItemGroup itemGroups[ITEM_GROUP_CAPACITY];
 int32_t itemGroupCount = 1;
 
-// Buckets below drawnBuckets have been walked this frame; rankedItems is set
-// once a ranked group's triangle was queued out of push order. Either way the
-// walk then follows the bucket links.
+// Buckets below drawnBuckets have been walked this frame.
 int32_t drawnBuckets;
-bool rankedItems;
 
 // Widens g's box over vertices [first, end) of the pool. fillTriangle takes a
 // coordinate that is not a number as 0: so does the box. Selections rather
@@ -123,27 +108,12 @@ uint16_t beginItemGroup(int32_t first, int32_t end) {
     return static_cast<uint16_t>(itemGroupCount++);
 }
 
-void rankItemGroup(uint16_t group, uint16_t rank) {
-    if (group == 0 || group >= itemGroupCount) return;
-    if (++rankSerial == 0) {
-        std::memset(bucketMarks, 0, sizeof bucketMarks);
-        rankSerial = 1;
-    }
-    itemGroups[group].rank = rank;
-    itemGroups[group].serial = rankSerial;
-}
-
-bool itemGroupsLeft(int32_t n) {
-    return n >= 0 && (itemGroupCount < 1 ? 1 : itemGroupCount) <= ITEM_GROUP_CAPACITY - 1 - n;
-}
-
 void clearDrawList() {
     std::memset(bucketHeads, 0, sizeof bucketHeads);
     itemCount = 1;
     itemGroupCount = 1;
     vertexCount = 0;
     drawnBuckets = 0;
-    rankedItems = false;
 }
 
 namespace {
@@ -164,13 +134,9 @@ bool usableVertices(int32_t i1, int32_t i2, int32_t i3, uint32_t inUse) {
 
 bool usableVertex(int32_t i) { return static_cast<uint32_t>(i) < usableVertexCount(); }
 
-namespace {
-// Item number itemCount into bucket key at link (the bucket's head or an
-// item's next), in group; false when the pool is full or the bucket has been
-// walked already.
-bool insertItem(int32_t key, uint16_t* link, int16_t a, int16_t b, int16_t c, const uint8_t* texture, int32_t shade,
-                uint16_t group) {
-    if (key < drawnBuckets) return false;
+bool pushItem(int32_t key, int16_t a, int16_t b, int16_t c, const uint8_t* texture, int32_t shade) {
+    // A bucket already walked would never show it.
+    if (key < drawnBuckets || key >= DEPTH_BUCKETS) return false;
     // Item 0 ends every bucket list, so it never holds an item.
     if (itemCount < 1) itemCount = 1;
     if (itemCount >= ITEM_POOL_SIZE) return false;
@@ -178,24 +144,14 @@ bool insertItem(int32_t key, uint16_t* link, int16_t a, int16_t b, int16_t c, co
     item.a = a;
     item.b = b;
     item.c = c;
-    item.next = *link;
+    item.next = bucketHeads[key];
     item.texture = texture;
     item.shade = shade;
-    item.group = group;
+    item.group = 0;
     item.key = static_cast<uint16_t>(key);
-    *link = static_cast<uint16_t>(itemCount);
+    bucketHeads[key] = static_cast<uint16_t>(itemCount);
     itemCount++;
     return true;
-}
-
-uint16_t itemRank(const DrawItem& item) {
-    return item.group != 0 && item.group < itemGroupCount ? itemGroups[item.group].rank : 0;
-}
-}  // namespace
-
-bool pushItem(int32_t key, int16_t a, int16_t b, int16_t c, const uint8_t* texture, int32_t shade) {
-    if (key < 0 || key >= DEPTH_BUCKETS) return false;
-    return insertItem(key, &bucketHeads[key], a, b, c, texture, shade, 0);
 }
 
 namespace {
@@ -216,33 +172,18 @@ void queueTriangle(int32_t i1, int32_t i2, int32_t i3) {
     const int32_t a = firstTop ? i1 : secondTop ? i2 : i3;
     const int32_t b = firstTop ? i2 : secondTop ? i3 : i1;
     const int32_t c = firstTop ? i3 : secondTop ? i1 : i2;
-    uint16_t group = 0;
-    uint16_t* link = &bucketHeads[key];
-    if (currentGroup != 0 && currentGroup < itemGroupCount) {
-        const ItemGroup& g = itemGroups[currentGroup];
-        // Inside [first, end): one unsigned comparison each (first < end).
-        const uint32_t span = static_cast<uint32_t>(g.end - g.first);
-        if ((static_cast<uint32_t>(i1 - g.first) < span) & (static_cast<uint32_t>(i2 - g.first) < span) &
-            (static_cast<uint32_t>(i3 - g.first) < span)) {
-            group = currentGroup;
-        }
-        // A ranked group's triangle goes behind the items of higher ranks, as
-        // if the groups had been queued in the order of their ranks.
-        if (group != 0 && g.rank != 0) {
-            BucketMark& mark = bucketMarks[key];
-            if (mark.serial != g.serial) {
-                uint16_t prev = 0;
-                for (uint16_t i = bucketHeads[key]; i != 0 && itemRank(drawItems[i]) > g.rank; i = drawItems[i].next) {
-                    prev = i;
-                }
-                mark = {g.serial, prev};
-            }
-            if (mark.prev != 0) link = &drawItems[mark.prev].next;
-            rankedItems = true;
-        }
+    if (!pushItem(key, static_cast<int16_t>(a), static_cast<int16_t>(b), static_cast<int16_t>(c), currentTexture,
+                  currentShade)) {
+        return;
     }
-    insertItem(key, link, static_cast<int16_t>(a), static_cast<int16_t>(b), static_cast<int16_t>(c), currentTexture,
-               currentShade, group);
+    if (currentGroup == 0 || currentGroup >= itemGroupCount) return;
+    const ItemGroup& g = itemGroups[currentGroup];
+    // Inside [first, end): one unsigned comparison each (first < end).
+    const uint32_t span = static_cast<uint32_t>(g.end - g.first);
+    if ((static_cast<uint32_t>(i1 - g.first) < span) & (static_cast<uint32_t>(i2 - g.first) < span) &
+        (static_cast<uint32_t>(i3 - g.first) < span)) {
+        drawItems[itemCount - 1].group = currentGroup;
+    }
 }
 
 // Clockwise on the screen (y down) faces the viewer; degenerate is dropped.
@@ -345,13 +286,11 @@ void renderBucketsBelow(int32_t key) {
 void renderDrawList() {
     if (!frameDrawable()) return;
     passedOver = nullptr;
-    if (drawnBuckets > 0 || rankedItems) {
-        walkBuckets(drawnBuckets < 0 ? 0 : drawnBuckets, DEPTH_BUCKETS);
-    } else {
-        // Nearest first: the first writer of a pixel is the one that stays.
-        const int32_t count = orderItems();
-        for (int32_t k = 0; k < count; k++) drawItem(drawItems[walkOrder[k]]);
-    }
+    // Nearest first: the first writer of a pixel is the one that stays. The
+    // buckets walked ahead come first in the order.
+    const int32_t count = orderItems();
+    const int32_t from = drawnBuckets <= 0 ? 0 : drawnBuckets >= DEPTH_BUCKETS ? count : bucketEnds[drawnBuckets];
+    for (int32_t k = from; k < count; k++) drawItem(drawItems[walkOrder[k]]);
     // The submission state is left as if every triangle had been made current.
     if (passedOver != nullptr) makeCurrent(*passedOver);
 }

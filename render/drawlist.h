@@ -67,13 +67,6 @@ bool pushItem(int32_t key, int16_t a, int16_t b, int16_t c, const uint8_t* textu
 // for an empty or unusable range or once ITEM_GROUP_CAPACITY - 1 groups are
 // in use this frame.
 uint16_t beginItemGroup(int32_t first, int32_t end);
-// Gives a group a rank (1 and up): its triangles are then queued, within each
-// bucket, behind the items of groups of higher rank and ahead of every other
-// item there, so that groups queued in any order are walked as if they had
-// been queued in the order of their ranks, after every unranked item.
-void rankItemGroup(uint16_t group, uint16_t rank);
-// True when n more item groups can be begun this frame.
-bool itemGroupsLeft(int32_t n);
 // True when i is a vertex of this frame that an item can refer to.
 bool usableVertex(int32_t i);
 // Draws every queued item, nearest bucket first, through the coverage mask.

@@ -328,11 +328,10 @@ int32_t drawRockFrame(const PlacedRock* rocks, int32_t count, uint32_t tick, boo
 TEST_F(RockMesh, hiddenRocksArePassedOverWithThePictureUnchanged) {
     static const PlacedRock behindOne[] = {{0, 4, 0, 700}, {4, 1, 0, 1800}, {5, 2, 60, 2400}, {6, 1, -80, 3000}};
     static const PlacedRock beside[] = {{0, 4, 0, 700}, {4, 2, 1200, 2500}, {8, 4, -700, 1600}};
-    // Side by side at one depth: their triangles share buckets, queued in
-    // slot order either way.
+    // Side by side at one depth: their triangles share buckets.
     static const PlacedRock abreast[] = {{4, 2, 150, 1500}, {0, 4, -150, 1500}, {8, 4, 400, 1600}, {5, 1, 0, 1450}};
     // A rock reaching behind the eye, with its depths unbounded, in front of others.
-    static const PlacedRock atTheEye[] = {{8, 4, 0, 500}, {0, 1, 0, 2400}, {4, 2, 200, 2600}};
+    static const PlacedRock atTheEye[] = {{8, 4, 0, 500}, {9, 1, 0, 2400}, {10, 2, 200, 2600}};
     // More rocks in view than the vertex pool holds: the nearest are meshed.
     static PlacedRock crowd[MAX_ROCKS];
     int32_t crowded = 0;

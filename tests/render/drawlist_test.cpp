@@ -2,7 +2,6 @@
 // walk, and the refusals that keep the pools in bounds.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <array>
 #include <cmath>
 
@@ -419,63 +418,6 @@ TEST_F(DrawListTest, groupsOfWildTrianglesDrawWhatTheyWouldUngrouped) {
 }  // namespace
 
 namespace {
-// Twelve groups of 40 vertices and 60 triangles sharing a few buckets,
-// queued either in their order or nearest depth first with ranks giving
-// their order, the buckets in front of each drawn before it is queued.
-void drawRankedScene(bool ranked) {
-    static uint8_t texture[65536];
-    std::memset(texture, 130, sizeof texture);
-    constexpr int32_t GROUPS = 12, VERTICES = 40, TRIANGLES = 60;
-    static int32_t corners[GROUPS][TRIANGLES][3];
-    static int32_t shades[GROUPS];
-    static int16_t depths[GROUPS];
-    uint32_t seed = 4242u;
-    auto next = [&seed]() {
-        seed = seed * 1103515245u + 12345u;
-        return seed >> 8;
-    };
-    useTestFrame(512, 384);
-    // In front of everything and unranked: queued first either way.
-    currentTexture = textureOf(100);
-    addTriangle(addVertex(150, 40, 3), addVertex(400, 200, 3), addVertex(120, 300, 3));
-    for (int32_t g = 0; g < GROUPS; g++) {
-        depths[g] = static_cast<int16_t>(20 + next() % 30);
-        for (int32_t i = 0; i < VERTICES; i++) {
-            addVertex(static_cast<float>(next() % 600) - 40.0f, static_cast<float>(next() % 460) - 40.0f,
-                      static_cast<int16_t>(depths[g] + next() % 6), static_cast<int16_t>(next()),
-                      static_cast<int16_t>(next()));
-        }
-        shades[g] = g % 3 == 0 ? 0 : static_cast<int32_t>(next() | 1u);
-        for (auto& t : corners[g]) {
-            for (int32_t& k : t) k = 3 + g * VERTICES + static_cast<int32_t>(next() % VERTICES);
-        }
-    }
-    int32_t order[GROUPS];
-    for (int32_t g = 0; g < GROUPS; g++) order[g] = g;
-    if (ranked) std::sort(order, order + GROUPS, [](int32_t a, int32_t b) { return depths[a] < depths[b]; });
-    for (const int32_t g : order) {
-        const int32_t first = 3 + g * VERTICES;
-        if (ranked) renderBucketsBelow(depths[g]);
-        currentGroup = beginItemGroup(first, first + VERTICES);
-        ASSERT_NE(currentGroup, 0);
-        if (ranked) rankItemGroup(currentGroup, static_cast<uint16_t>(g + 1));
-        currentTexture = g % 3 == 2 ? nullptr : texture;
-        currentShade = shades[g];
-        for (const auto& t : corners[g]) addTriangle(t[0], t[1], t[2]);
-        currentGroup = 0;
-    }
-    renderDrawList();
-    applyShadeBands();
-}
-
-TEST_F(DrawListTest, rankedGroupsQueuedOutOfOrderDrawAsIfQueuedInOrder) {
-    static uint8_t inOrder[512 * 384];
-    drawRankedScene(false);
-    std::memcpy(inOrder, testPixels, sizeof inOrder);
-    drawRankedScene(true);
-    EXPECT_EQ(std::memcmp(inOrder, testPixels, sizeof inOrder), 0);
-}
-
 TEST_F(DrawListTest, bucketsDrawnAheadRefuseNewItemsAndAreNotDrawnAgain) {
     useTestFrame(512, 384);
     currentTexture = textureOf(100);
