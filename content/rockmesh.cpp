@@ -201,6 +201,8 @@ void projectGridRow(const GridRow& g, ProjectedVertex* out, GridScreen& screen) 
 
 // Appends the 289 grid vertices of one rock and submits the triangles of the
 // cells that touch its disc. The caller has checked that the pool holds them.
+constexpr int32_t GRID_CENTRE = SHAPE_SPAN / 2;  // the centre row and column
+
 int32_t rockShapeOf(int32_t slot) {
     return (slot + 16 * static_cast<int32_t>(world.rockGroupCount)) & 255;
 }
@@ -307,29 +309,48 @@ int32_t reachCoord(float f, int32_t limit) {
     return static_cast<int32_t>(f);
 }
 
-// The grid lies in the block over its square, from the ground up to its
-// highest cell: its vertices project inside the corners' box and lie no
-// nearer than the nearest corner, up to rounding, for which the box and the
-// key keep two pixels and one unit of room. False for a rock reaching
-// nearer than two units or farther than a depth can hold: its keys are not
-// bounded so.
+// Every triangle of a grid has a vertex with a height and its other two
+// within one row and one column of it. So the vertices used lie within
+// grid steps D of the centre (rows and columns added), D being two more
+// than the farthest cell with a height, and the mesh within the prism over
+// that octagon from the ground up to the highest cell: it projects inside
+// the box of the prism's corners, and lies no nearer than its nearest
+// corner, up to rounding, for which box and key keep two pixels and one
+// unit of room. False for a rock reaching nearer than two units or farther
+// than a depth can hold: its keys are not bounded so.
 bool rockReach(const VisibleRock& rock, RockReach& reach) {
     const int32_t size = world.rocks[rock.slot].size;
-    const float low = static_cast<float>(-rockHalfSide(size));
-    const float high = low + static_cast<float>(SHAPE_SPAN * rockStep(size));
-    uint8_t tallest = 0;
     const int32_t shape = rockShapeOf(rock.slot);
+    uint8_t tallest = 0;
+    int32_t farthest = -1;
     for (int32_t r = 0; r <= SHAPE_SPAN; r++) {
         const uint8_t* heights = rockShapeRow(shape, r);
-        for (int32_t c = 0; c <= SHAPE_SPAN; c++) tallest = heights[c] > tallest ? heights[c] : tallest;
+        const int32_t dr = r < GRID_CENTRE ? GRID_CENTRE - r : r - GRID_CENTRE;
+        for (int32_t c = 0; c <= SHAPE_SPAN; c++) {
+            const int32_t steps = dr + (c < GRID_CENTRE ? GRID_CENTRE - c : c - GRID_CENTRE);
+            tallest = heights[c] > tallest ? heights[c] : tallest;
+            farthest = heights[c] != 0 && steps > farthest ? steps : farthest;
+        }
     }
+    if (farthest < 0) {
+        // No cell with a height: no triangle.
+        reach = RockReach{};
+        return true;
+    }
+    const int32_t d = farthest + 2 < 2 * GRID_CENTRE ? farthest + 2 : 2 * GRID_CENTRE;
+    const int32_t along = d < GRID_CENTRE ? d : GRID_CENTRE, across = d - along;
+    // The octagon's corners as (column, row) steps from the centre.
+    const int32_t corners[8][2] = {{-along, -across}, {-along, across}, {along, -across}, {along, across},
+                                   {-across, -along}, {across, -along}, {-across, along}, {across, along}};
     const ViewTransform& t = rock.transform;
     const float bottom = t.t[1], top = t.t[1] + static_cast<float>((2 * tallest) >> rockHeightShift(size));
     float nearZ = 3.0e38f;
     float left = 3.0e38f, right = -3.0e38f, above = 3.0e38f, below = -3.0e38f;
     const float hw = frameBuffer.halfWidth, hh = frameBuffer.halfHeight;
-    for (int32_t corner = 0; corner < 4; corner++) {
-        const float x = (corner & 1) != 0 ? high : low, z = (corner & 2) != 0 ? high : low;
+    const int32_t half = rockHalfSide(size), step = rockStep(size);
+    for (const auto& corner : corners) {
+        const float x = static_cast<float>(-half + (GRID_CENTRE + corner[0]) * step);
+        const float z = static_cast<float>(-half + (GRID_CENTRE + corner[1]) * step);
         const float viewX = (t.t[0] + t.m[0] * x) + t.m[2] * z;
         const float viewZ = (t.t[2] + t.m[6] * x) + t.m[8] * z;
         if (!(viewZ >= 2.0f) || !(viewZ < 30000.0f)) return false;
