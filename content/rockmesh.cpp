@@ -321,17 +321,9 @@ int32_t reachCoord(float f, int32_t limit) {
 bool rockReach(const VisibleRock& rock, RockReach& reach) {
     const int32_t size = world.rocks[rock.slot].size;
     const int32_t shape = rockShapeOf(rock.slot);
-    uint8_t tallest = 0;
-    int32_t farthest = -1;
-    for (int32_t r = 0; r <= SHAPE_SPAN; r++) {
-        const uint8_t* heights = rockShapeRow(shape, r);
-        const int32_t dr = r < GRID_CENTRE ? GRID_CENTRE - r : r - GRID_CENTRE;
-        for (int32_t c = 0; c <= SHAPE_SPAN; c++) {
-            const int32_t steps = dr + (c < GRID_CENTRE ? GRID_CENTRE - c : c - GRID_CENTRE);
-            tallest = heights[c] > tallest ? heights[c] : tallest;
-            farthest = heights[c] != 0 && steps > farthest ? steps : farthest;
-        }
-    }
+    const RockShapeSummary& summary = rockShapeSummaries[shape];
+    const uint8_t tallest = summary.tallest;
+    const int32_t farthest = summary.farthest;
     if (farthest < 0) {
         // No cell with a height: no triangle.
         reach = RockReach{};

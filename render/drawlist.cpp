@@ -265,10 +265,16 @@ void drawItem(const DrawItem& item) {
     }
 }
 
-// Buckets [from, to) along their links.
+// Buckets [from, to) along their links; empty heads passed four at a time.
 void walkBuckets(int32_t from, int32_t to) {
-    for (int32_t key = from; key < to; key++) {
+    for (int32_t key = from; key < to;) {
+        uint64_t four;
+        if (key + 4 <= to && (std::memcpy(&four, bucketHeads + key, sizeof four), four == 0)) {
+            key += 4;
+            continue;
+        }
         for (uint16_t i = bucketHeads[key]; i != 0; i = drawItems[i].next) drawItem(drawItems[i]);
+        key++;
     }
 }
 }  // namespace

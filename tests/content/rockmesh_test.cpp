@@ -193,8 +193,10 @@ TEST_F(RockMesh, gridVerticesAreTheirViewPointsProjectedAndTheirSidesDecideTheQu
         for (int32_t r = 6; k.eyeLevel && r <= 10; r++) {
             std::memset(rockShapeStore + (64 + r) * SHAPE_STORE_WIDTH + 6, 16, 5);
         }
+        summariseRockShape(64);
         drawRocks(cameraTransform);
         std::memcpy(rockShapeStore, saved, sizeof saved);
+        summariseRockShape(64);
         ASSERT_EQ(vertexCount, ROCK_GRID_VERTICES) << "slot " << k.slot;
         const int32_t half = 128 * k.size, step = 256 * k.size / 17;
         for (int32_t r = 0; r <= 16; r++) {
