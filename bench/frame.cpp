@@ -4,6 +4,8 @@
 #include <cstdint>
 
 #include "bench/scenes.h"
+#include "bench/side_by_side.h"
+#include "content/rockmesh.h"
 #include "render/drawlist.h"
 
 namespace {
@@ -53,6 +55,34 @@ BENCHMARK(frameDrawingCrowded)
     ->Args({1024, 768})
     ->Unit(benchmark::kMicrosecond)
     ->Repetitions(7)
+    ->ReportAggregatesOnly(true);
+
+// The frame with the hidden rocks passed over against the same frame with
+// every rock meshed and queued, in one loop: without_in_with is the second's
+// time in units of the first's.
+void framePassingHiddenRocks(benchmark::State& state) {
+    setUpScene(static_cast<int32_t>(state.range(0)));
+    useView(static_cast<int32_t>(state.range(1)), static_cast<int32_t>(state.range(2)));
+    timeSideBySide(
+        state, "without_in_with", [] { drawFrame(); },
+        [] {
+            passHiddenRocks = false;
+            drawFrame();
+            passHiddenRocks = true;
+        });
+    drawFrame();
+    state.counters["rocks_passed"] = hiddenRocksPassed;
+    state.counters["items"] = itemCount - 1;
+}
+
+BENCHMARK(framePassingHiddenRocks)
+    ->ArgNames({"scene", "width", "height"})
+    ->ArgsProduct({{0, 1, 2}, {512}, {384}})
+    ->Args({0, 1024, 768})
+    ->Args({1, 1024, 768})
+    ->Args({2, 1024, 768})
+    ->Unit(benchmark::kMicrosecond)
+    ->Repetitions(5)
     ->ReportAggregatesOnly(true);
 
 }  // namespace

@@ -16,6 +16,8 @@
 #include <cstring>
 
 #include "bench/scenes.h"
+#include "bench/side_by_side.h"
+#include "content/rockmesh.h"
 #include "render/drawlist.h"
 #include "render/planes.h"
 #include "render/spans.h"
@@ -308,7 +310,10 @@ bool openPeerScene(benchmark::State& state) {
         state.SkipWithError("SDL software renderer not available");
         return false;
     }
+    // The peer gets every rock's triangles, hidden ones too, as it has no mask.
+    passHiddenRocks = false;
     buildScene();
+    passHiddenRocks = true;
     capturePeerFrame();
     capturePeerPlanes();
     resetCoverageMask();
@@ -352,34 +357,6 @@ void sdlSoftwareFrameWithPlanes(benchmark::State& state) {
     timePeerFrame(state, "peer_planes", drawPeerFrameWithPlanes);
     state.counters["plane_pieces"] = peerPlanes.pieceCount;
     closePeer();
-}
-
-// Pairs timed side by side in every iteration, so that a machine busy with
-// other work slows both alike. The counter is the second's time in units of
-// the first's.
-using Clock = std::chrono::steady_clock;
-
-// A prelude, when given, runs untimed before the first of each iteration.
-inline void noPrelude() {}
-
-template <typename First, typename Second, typename Prelude = void (*)()>
-void timeSideBySide(benchmark::State& state, const char* counter, First first, Second second,
-                    Prelude prelude = noPrelude) {
-    Clock::duration firstTime{}, secondTime{};
-    for (auto _ : state) {
-        prelude();
-        Clock::time_point t0 = Clock::now();
-        first();
-        benchmark::ClobberMemory();
-        Clock::time_point t1 = Clock::now();
-        second();
-        benchmark::ClobberMemory();
-        Clock::time_point t2 = Clock::now();
-        firstTime += t1 - t0;
-        secondTime += t2 - t1;
-    }
-    const double firstCount = static_cast<double>(firstTime.count());
-    state.counters[counter] = firstCount > 0 ? static_cast<double>(secondTime.count()) / firstCount : 0.0;
 }
 
 // A memset of the frame against our frame. Only one memset is timed, so the

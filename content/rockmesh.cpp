@@ -9,6 +9,7 @@
 
 #include "content/assets.h"
 #include "content/rockshapes.h"
+#include "render/coverage.h"
 #include "render/drawlist.h"
 #include "render/framebuffer.h"
 #include "sim/rocks.h"
@@ -200,12 +201,26 @@ void projectGridRow(const GridRow& g, ProjectedVertex* out, GridScreen& screen) 
 
 // Appends the 289 grid vertices of one rock and submits the triangles of the
 // cells that touch its disc. The caller has checked that the pool holds them.
+constexpr int32_t GRID_CENTRE = SHAPE_SPAN / 2;  // the centre row and column
+
+int32_t rockShapeOf(int32_t slot) {
+    return (slot + 16 * static_cast<int32_t>(world.rockGroupCount)) & 255;
+}
+
+int32_t rockStep(int32_t size) {
+    return (256 * size) / 17;
+}
+
+int32_t rockHeightShift(int32_t size) {
+    return size >= 4 ? 0 : (size >= 2 ? 1 : 2);
+}
+
 void meshRock(const VisibleRock& rock) {
     int32_t size = world.rocks[rock.slot].size;
     int32_t half = rockHalfSide(size);
-    int32_t step = (256 * size) / 17;
-    int32_t shift = size >= 4 ? 0 : (size >= 2 ? 1 : 2);
-    int32_t shape = (rock.slot + 16 * static_cast<int32_t>(world.rockGroupCount)) & 255;
+    int32_t step = rockStep(size);
+    int32_t shift = rockHeightShift(size);
+    int32_t shape = rockShapeOf(rock.slot);
     const ViewTransform& t = rock.transform;
 
     // Per column and per row terms of X = tx + M00 x + M02 z, Z = tz + M20 x + M22 z.
@@ -280,7 +295,113 @@ void sortVisibleRocks() {
     }
 }
 
+// What a rock's mesh can reach before it is built: no depth key below
+// nearestKey, no pixel outside [x0, x1) x [y0, y1) (clipped to the frame).
+struct RockReach {
+    int32_t nearestKey;
+    int32_t x0, x1, y0, y1;
+};
+
+// A screen coordinate held to [0, limit]; not a number gives 0.
+int32_t reachCoord(float f, int32_t limit) {
+    if (!(f > 0.0f)) return 0;
+    if (f >= static_cast<float>(limit)) return limit;
+    return static_cast<int32_t>(f);
+}
+
+// Every triangle of a grid has a vertex with a height and its other two
+// within one row and one column of it. So the vertices used lie within
+// grid steps D of the centre (rows and columns added), D being two more
+// than the farthest cell with a height, and the mesh within the prism over
+// that octagon from the ground up to the highest cell: it projects inside
+// the box of the prism's corners, and lies no nearer than its nearest
+// corner, up to rounding, for which box and key keep two pixels and one
+// unit of room. False for a rock reaching nearer than two units or farther
+// than a depth can hold: its keys are not bounded so.
+bool rockReach(const VisibleRock& rock, RockReach& reach) {
+    const int32_t size = world.rocks[rock.slot].size;
+    const int32_t shape = rockShapeOf(rock.slot);
+    const RockShapeSummary& summary = rockShapeSummaries[shape];
+    const uint8_t tallest = summary.tallest;
+    const int32_t farthest = summary.farthest;
+    if (farthest < 0) {
+        // No cell with a height: no triangle.
+        reach = RockReach{};
+        return true;
+    }
+    const int32_t d = farthest + 2 < 2 * GRID_CENTRE ? farthest + 2 : 2 * GRID_CENTRE;
+    const int32_t along = d < GRID_CENTRE ? d : GRID_CENTRE, across = d - along;
+    // The octagon's corners as (column, row) steps from the centre.
+    const int32_t corners[8][2] = {{-along, -across}, {-along, across}, {along, -across}, {along, across},
+                                   {-across, -along}, {across, -along}, {-across, along}, {across, along}};
+    const ViewTransform& t = rock.transform;
+    const float bottom = t.t[1], top = t.t[1] + static_cast<float>((2 * tallest) >> rockHeightShift(size));
+    float nearZ = 3.0e38f;
+    float left = 3.0e38f, right = -3.0e38f, above = 3.0e38f, below = -3.0e38f;
+    const float hw = frameBuffer.halfWidth, hh = frameBuffer.halfHeight;
+    const int32_t half = rockHalfSide(size), step = rockStep(size);
+    for (const auto& corner : corners) {
+        const float x = static_cast<float>(-half + (GRID_CENTRE + corner[0]) * step);
+        const float z = static_cast<float>(-half + (GRID_CENTRE + corner[1]) * step);
+        const float viewX = (t.t[0] + t.m[0] * x) + t.m[2] * z;
+        const float viewZ = (t.t[2] + t.m[6] * x) + t.m[8] * z;
+        if (!(viewZ >= 2.0f) || !(viewZ < 30000.0f)) return false;
+        nearZ = viewZ < nearZ ? viewZ : nearZ;
+        const float inverse = 1.0f / viewZ;
+        const float sx = hw * (viewX * inverse + 1.0f);
+        const float syBottom = hh * (1.0f - bottom * inverse), syTop = hh * (1.0f - top * inverse);
+        left = sx < left ? sx : left;
+        right = sx > right ? sx : right;
+        above = syTop < above ? syTop : above;
+        below = syBottom > below ? syBottom : below;
+    }
+    reach.nearestKey = static_cast<int32_t>(nearZ) - 1;
+    reach.x0 = reachCoord(left - 2.0f, frameBuffer.width);
+    reach.x1 = reachCoord(right + 3.0f, frameBuffer.width);
+    reach.y0 = reachCoord(above - 2.0f, frameBuffer.height);
+    reach.y1 = reachCoord(below + 3.0f, frameBuffer.height);
+    return true;
+}
+
+// Meshes the first count visible rocks in their order, but passes over every
+// rock that nearer things already hide. No rock still to come queues into
+// the buckets below the least nearest key of those rocks, so these buckets
+// are drawn before a rock's box is tested against the mask; what is drawn
+// then can only grow, so a rock found hidden could not have shown.
+void meshUnhiddenRocks(int32_t count) {
+    static RockReach reaches[MAX_ROCKS];
+    static bool bounded[MAX_ROCKS];
+    static int32_t drawable[MAX_ROCKS + 1];  // the least nearest key from rock i on
+    drawable[count] = DEPTH_BUCKETS;
+    for (int32_t i = count - 1; i >= 0; i--) {
+        bounded[i] = rockReach(visibleRocks[i], reaches[i]);
+        const int32_t key = bounded[i] ? reaches[i].nearestKey : 0;
+        drawable[i] = key < drawable[i + 1] ? key : drawable[i + 1];
+    }
+    hiddenRocksPassed = 0;
+    for (int32_t i = 0; i < count; i++) {
+        const RockReach& reach = reaches[i];
+        if (bounded[i]) {
+            renderBucketsBelow(drawable[i]);
+            if (reach.x0 >= reach.x1 || reach.y0 >= reach.y1 ||
+                boxFullyDrawn(reach.x0, reach.x1, reach.y0, reach.y1)) {
+                hiddenRocksPassed++;
+                continue;
+            }
+        }
+        // Drawing the buckets changed the submission state.
+        currentTexture = textureImages[TEXTURE_ROCK];
+        currentShade = rockShade(visibleRocks[i].distance);
+        meshRock(visibleRocks[i]);
+    }
+    currentTexture = textureImages[TEXTURE_ROCK];
+    if (count > 0) currentShade = rockShade(visibleRocks[count - 1].distance);
+}
+
 }  // namespace
+
+bool passHiddenRocks = true;
+int32_t hiddenRocksPassed;
 
 void drawRocks(const ViewTransform& camera) {
     currentTexture = textureImages[TEXTURE_ROCK];
@@ -312,12 +433,17 @@ void drawRocks(const ViewTransform& camera) {
     if (!reserveVertices(visibleRockCount * ROCK_GRID_VERTICES)) {
         sortVisibleRocks();
     }
+    int32_t fitting = 0;
+    while (fitting < visibleRockCount && reserveVertices((fitting + 1) * ROCK_GRID_VERTICES)) fitting++;
 
-    // Pass 2: shade and mesh.
-    for (int32_t i = 0; i < visibleRockCount; i++) {
-        if (!reserveVertices(ROCK_GRID_VERTICES)) {
-            break;
-        }
+    // Pass 2: shade and mesh, passing over hidden rocks where the frame can be
+    // drawn.
+    if (passHiddenRocks && frameDrawable()) {
+        meshUnhiddenRocks(fitting);
+        return;
+    }
+    hiddenRocksPassed = 0;
+    for (int32_t i = 0; i < fitting; i++) {
         currentShade = rockShade(visibleRocks[i].distance);
         meshRock(visibleRocks[i]);
     }

@@ -13,4 +13,15 @@ void placeRockTransform(int32_t rock, ViewTransform& t);
 // the addressable part of the pool cannot hold all of them, the nearest are
 // kept and the rest left out for this frame. Leaves currentTexture on the rock
 // image and currentShade on the last rock's shade.
+//
+// Where the frame can be drawn, rocks that nearer things already hide are
+// not meshed at all: drawRocks then draws the buckets in front of each rock
+// (renderBucketsBelow) and tests its screen box against the coverage mask,
+// so it must come after every other scene part has queued its items. The
+// picture is the same as with every rock meshed.
 void drawRocks(const ViewTransform& camera);
+
+// On unless a benchmark compares the frame without it.
+extern bool passHiddenRocks;
+// The rocks drawRocks passed over as hidden in the last frame.
+extern int32_t hiddenRocksPassed;

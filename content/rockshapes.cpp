@@ -97,6 +97,7 @@ void makeRockShape(int32_t shape) {
             v = mapShapeHeight(v);
         }
     }
+    summariseRockShape(shape);
 }
 
 void generateRockShapes() {
@@ -104,6 +105,27 @@ void generateRockShapes() {
     for (int32_t s = 0; s < SHAPE_COUNT; s++) {
         makeRockShape(s);
     }
+    // Neighbouring shapes share their edge cells.
+    for (int32_t s = 0; s < SHAPE_COUNT; s++) {
+        summariseRockShape(s);
+    }
+}
+
+RockShapeSummary rockShapeSummaries[SHAPE_COUNT];
+
+void summariseRockShape(int32_t shape) {
+    if (shape < 0 || shape >= SHAPE_COUNT) return;
+    constexpr int32_t centre = SHAPE_SPAN / 2;
+    RockShapeSummary summary{0, -1};
+    for (int32_t r = 0; r <= SHAPE_SPAN; r++) {
+        for (int32_t c = 0; c <= SHAPE_SPAN; c++) {
+            const uint8_t v = rockShapeStore[cellIndex(shape, r, c)];
+            const int32_t steps = (r < centre ? centre - r : r - centre) + (c < centre ? centre - c : c - centre);
+            summary.tallest = v > summary.tallest ? v : summary.tallest;
+            if (v != 0 && steps > summary.farthest) summary.farthest = static_cast<int8_t>(steps);
+        }
+    }
+    rockShapeSummaries[shape] = summary;
 }
 
 const uint8_t* rockShapeRow(int32_t s, int32_t r) {

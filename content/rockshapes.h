@@ -10,6 +10,18 @@ constexpr int32_t SHAPE_STORE_BYTES = 256 * 257 + 1;
 // Shape s: 17 x 17 cells at row 16 * (s >> 4), column 16 * (s & 15).
 extern uint8_t rockShapeStore[SHAPE_STORE_BYTES];
 
+// What the rock meshing needs of a shape before it builds the mesh: its
+// highest cell, and the steps (rows plus columns) from the centre cell to its
+// farthest cell with a height, -1 when no cell has one. generateRockShapes
+// and makeRockShape keep them; after writing cells straight into the store,
+// call summariseRockShape for the shape.
+struct RockShapeSummary {
+    uint8_t tallest;
+    int8_t farthest;
+};
+extern RockShapeSummary rockShapeSummaries[SHAPE_COUNT];
+void summariseRockShape(int32_t shape);
+
 // Clears the store and builds shapes 0..255 in order; after randomWarmUp.
 void generateRockShapes();
 // One shape over a store whose cells of that shape are still 0.

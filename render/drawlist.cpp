@@ -36,6 +36,9 @@ constexpr int32_t GROUP_RECHECK_ITEMS = 32;
 ItemGroup itemGroups[ITEM_GROUP_CAPACITY];
 int32_t itemGroupCount = 1;
 
+// Buckets below drawnBuckets have been walked this frame.
+int32_t drawnBuckets;
+
 // Widens g's box over vertices [first, end) of the pool. fillTriangle takes a
 // coordinate that is not a number as 0: so does the box. Selections rather
 // than branches: a mesh's vertices come in no order.
@@ -110,6 +113,7 @@ void clearDrawList() {
     itemCount = 1;
     itemGroupCount = 1;
     vertexCount = 0;
+    drawnBuckets = 0;
 }
 
 namespace {
@@ -131,7 +135,8 @@ bool usableVertices(int32_t i1, int32_t i2, int32_t i3, uint32_t inUse) {
 bool usableVertex(int32_t i) { return static_cast<uint32_t>(i) < usableVertexCount(); }
 
 bool pushItem(int32_t key, int16_t a, int16_t b, int16_t c, const uint8_t* texture, int32_t shade) {
-    if (key < 0 || key >= DEPTH_BUCKETS) return false;
+    // A bucket already walked would never show it.
+    if (key < drawnBuckets || key >= DEPTH_BUCKETS) return false;
     // Item 0 ends every bucket list, so it never holds an item.
     if (itemCount < 1) itemCount = 1;
     if (itemCount >= ITEM_POOL_SIZE) return false;
@@ -238,32 +243,60 @@ int32_t orderItems() {
     for (int32_t i = 1; i < count; i++) walkOrder[--bucketEnds[drawItems[i].key]] = static_cast<uint16_t>(i);
     return end;
 }
+
+// One item to its filler. A triangle of a hidden group is passed over
+// without being made current; only the last one's state would outlast the walk.
+const DrawItem* passedOver;
+
+void drawItem(const DrawItem& item) {
+    if (item.a >= 0) {
+        if (item.texture == nullptr && item.shade == 0) return;
+        if (item.group != 0 && item.group < itemGroupCount && groupHidden(itemGroups[item.group])) {
+            passedOver = &item;
+            return;
+        }
+        passedOver = nullptr;
+        makeCurrent(item);
+        fillTriangleInDrawableFrame(vertexPool[item.a], vertexPool[item.b], vertexPool[item.c]);
+    } else if (item.a == ITEM_LINE) {
+        drawLine(vertexPool[item.b], vertexPool[item.c], item.shade);
+    } else if (item.a == ITEM_POINT) {
+        drawPoint(vertexPool[item.b], item.shade);
+    }
+}
+
+// Buckets [from, to) along their links; empty heads passed four at a time.
+void walkBuckets(int32_t from, int32_t to) {
+    for (int32_t key = from; key < to;) {
+        uint64_t four;
+        if (key + 4 <= to && (std::memcpy(&four, bucketHeads + key, sizeof four), four == 0)) {
+            key += 4;
+            continue;
+        }
+        for (uint16_t i = bucketHeads[key]; i != 0; i = drawItems[i].next) drawItem(drawItems[i]);
+        key++;
+    }
+}
 }  // namespace
+
+void renderBucketsBelow(int32_t key) {
+    if (!frameDrawable()) return;
+    key = key > DEPTH_BUCKETS ? DEPTH_BUCKETS : key;
+    if (key <= drawnBuckets) return;
+    passedOver = nullptr;
+    walkBuckets(drawnBuckets < 0 ? 0 : drawnBuckets, key);
+    if (passedOver != nullptr) makeCurrent(*passedOver);
+    drawnBuckets = key;
+}
 
 void renderDrawList() {
     if (!frameDrawable()) return;
+    passedOver = nullptr;
+    // Nearest first: the first writer of a pixel is the one that stays. The
+    // buckets walked ahead come first in the order.
     const int32_t count = orderItems();
-    // A triangle of a hidden group is passed over without being made current;
-    // only the last one's state would outlast the walk.
-    const DrawItem* passedOver = nullptr;
-    for (int32_t k = 0; k < count; k++) {
-        // Nearest first: the first writer of a pixel is the one that stays.
-        const DrawItem& item = drawItems[walkOrder[k]];
-        if (item.a >= 0) {
-            if (item.texture == nullptr && item.shade == 0) continue;
-            if (item.group != 0 && item.group < itemGroupCount && groupHidden(itemGroups[item.group])) {
-                passedOver = &item;
-                continue;
-            }
-            passedOver = nullptr;
-            makeCurrent(item);
-            fillTriangleInDrawableFrame(vertexPool[item.a], vertexPool[item.b], vertexPool[item.c]);
-        } else if (item.a == ITEM_LINE) {
-            drawLine(vertexPool[item.b], vertexPool[item.c], item.shade);
-        } else if (item.a == ITEM_POINT) {
-            drawPoint(vertexPool[item.b], item.shade);
-        }
-    }
+    const int32_t from = drawnBuckets <= 0 ? 0 : drawnBuckets >= DEPTH_BUCKETS ? count : bucketEnds[drawnBuckets];
+    for (int32_t k = from; k < count; k++) drawItem(drawItems[walkOrder[k]]);
     // The submission state is left as if every triangle had been made current.
     if (passedOver != nullptr) makeCurrent(*passedOver);
 }

@@ -72,3 +72,8 @@ bool usableVertex(int32_t i);
 // Draws every queued item, nearest bucket first, through the coverage mask.
 // Triangle items with neither texture nor shade are skipped.
 void renderDrawList();
+// Draws the items of the buckets below key not yet drawn this frame, as
+// renderDrawList would reach them; items can no longer be queued there, and
+// renderDrawList then goes on from key. Lets a scene part test the mask for
+// what the nearer buckets already cover before it queues farther things.
+void renderBucketsBelow(int32_t key);

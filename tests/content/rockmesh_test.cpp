@@ -8,6 +8,7 @@
 #include "content/assets.h"
 #include "content/rockmesh.h"
 #include "content/rockshapes.h"
+#include "render/coverage.h"
 #include "scene_fixture.h"
 #include "sim/random.h"
 
@@ -20,6 +21,7 @@ protected:
     static void SetUpTestSuite() {
         randomSeed(0);
         generateRockShapes();
+        decodeTextures();
     }
     void SetUp() override {
         setUpScene();
@@ -191,8 +193,10 @@ TEST_F(RockMesh, gridVerticesAreTheirViewPointsProjectedAndTheirSidesDecideTheQu
         for (int32_t r = 6; k.eyeLevel && r <= 10; r++) {
             std::memset(rockShapeStore + (64 + r) * SHAPE_STORE_WIDTH + 6, 16, 5);
         }
+        summariseRockShape(64);
         drawRocks(cameraTransform);
         std::memcpy(rockShapeStore, saved, sizeof saved);
+        summariseRockShape(64);
         ASSERT_EQ(vertexCount, ROCK_GRID_VERTICES) << "slot " << k.slot;
         const int32_t half = 128 * k.size, step = 256 * k.size / 17;
         for (int32_t r = 0; r <= 16; r++) {
@@ -297,3 +301,82 @@ TEST_F(RockMesh, aFieldThatFitsIsMeshedInSlotOrder) {
 }
 
 }  // namespace
+
+namespace {
+struct PlacedRock {
+    int32_t slot, size, x, z;
+};
+
+// The rocks drawn into a 512 x 384 frame through the draw list at the tick,
+// the rocks nearer things hide passed over or not; the shade drawRocks left.
+int32_t drawRockFrame(const PlacedRock* rocks, int32_t count, uint32_t tick, bool passHidden, int32_t groups) {
+    static uint8_t pixels[512 * 384];
+    setUpScene(0.0f, tick);
+    world.rockGroupCount = static_cast<uint32_t>(groups);
+    for (int32_t i = 0; i < count; i++) world.rocks[rocks[i].slot] = {rocks[i].x, rocks[i].z, rocks[i].size};
+    std::memset(pixels, 7, sizeof pixels);
+    frameBuffer.pixels = pixels;
+    resetCoverageMask();
+    passHiddenRocks = passHidden;
+    drawRocks(cameraTransform);
+    const int32_t shade = currentShade;
+    EXPECT_EQ(currentTexture, textureImages[TEXTURE_ROCK]);
+    renderDrawList();
+    passHiddenRocks = true;
+    return shade;
+}
+}  // namespace
+
+TEST_F(RockMesh, hiddenRocksArePassedOverWithThePictureUnchanged) {
+    static const PlacedRock behindOne[] = {{0, 4, 0, 700}, {4, 1, 0, 1800}, {5, 2, 60, 2400}, {6, 1, -80, 3000}};
+    static const PlacedRock beside[] = {{0, 4, 0, 700}, {4, 2, 1200, 2500}, {8, 4, -700, 1600}};
+    // Side by side at one depth: their triangles share buckets.
+    static const PlacedRock abreast[] = {{4, 2, 150, 1500}, {0, 4, -150, 1500}, {8, 4, 400, 1600}, {5, 1, 0, 1450}};
+    // A rock reaching behind the eye, with its depths unbounded, in front of others.
+    static const PlacedRock atTheEye[] = {{8, 4, 0, 500}, {9, 1, 0, 2400}, {10, 2, 200, 2600}};
+    // More rocks in view than the vertex pool holds: the nearest are meshed.
+    static PlacedRock crowd[MAX_ROCKS];
+    int32_t crowded = 0;
+    for (int32_t slot = 0; slot < MAX_ROCKS; slot++) {
+        const int32_t row = crowded / 10, column = crowded % 10;
+        crowd[crowded++] = {slot, (slot & 3) == 0 ? 3 : 2, (column - 5) * (90 + 40 * row), 600 + 180 * row};
+    }
+    // A tall rock moved across behind a low one: hidden, then peeking out at
+    // a side or over the top by a few pixels.
+    static PlacedRock peeking[9][2];
+    for (int32_t i = 0; i < 9; i++) {
+        peeking[i][0] = {0, 4, 0, 900};
+        peeking[i][1] = {4, 2, (i - 4) * 200, 2400 + 200 * (i & 1)};
+    }
+    const struct {
+        const char* name;
+        const PlacedRock* rocks;
+        int32_t count, groups;
+        bool somePassed;  // else some may be, or none
+    } cases[] = {
+        {"peeking 0", peeking[0], 2, 4, false}, {"peeking 1", peeking[1], 2, 4, false},
+        {"peeking 2", peeking[2], 2, 4, false}, {"peeking 3", peeking[3], 2, 4, false},
+        {"peeking 4", peeking[4], 2, 4, false}, {"peeking 5", peeking[5], 2, 4, false},
+        {"peeking 6", peeking[6], 2, 4, false}, {"peeking 7", peeking[7], 2, 4, false},
+        {"peeking 8", peeking[8], 2, 4, false},
+        {"behind one", behindOne, 4, 4, true},
+        {"beside", beside, 3, 4, false},
+        {"abreast", abreast, 4, 4, false},
+        {"at the eye", atTheEye, 3, 4, true},
+        {"crowded", crowd, crowded, MAX_ROCK_GROUPS, true},
+    };
+    static uint8_t everyRock[512 * 384];
+    static uint32_t everyRockMask[512 * 384 / 32];
+    for (const auto& k : cases) {
+        for (const uint32_t tick : {0u, 37u, 300u}) {
+            const int32_t shade = drawRockFrame(k.rocks, k.count, tick, false, k.groups);
+            std::memcpy(everyRock, frameBuffer.pixels, sizeof everyRock);
+            std::memcpy(everyRockMask, coverageMask, sizeof everyRockMask);
+            EXPECT_EQ(drawRockFrame(k.rocks, k.count, tick, true, k.groups), shade) << k.name << " " << tick;
+            EXPECT_EQ(std::memcmp(everyRock, frameBuffer.pixels, sizeof everyRock), 0) << k.name << " " << tick;
+            EXPECT_EQ(std::memcmp(everyRockMask, coverageMask, sizeof everyRockMask), 0) << k.name << " " << tick;
+            EXPECT_TRUE(!k.somePassed || hiddenRocksPassed > 0) << k.name << " " << tick;
+        }
+    }
+    frameBuffer.pixels = nullptr;
+}

@@ -416,3 +416,22 @@ TEST_F(DrawListTest, groupsOfWildTrianglesDrawWhatTheyWouldUngrouped) {
     }
 }
 }  // namespace
+
+namespace {
+TEST_F(DrawListTest, bucketsDrawnAheadRefuseNewItemsAndAreNotDrawnAgain) {
+    useTestFrame(512, 384);
+    currentTexture = textureOf(100);
+    addTriangle(addVertex(100, 100, 10), addVertex(300, 100, 10), addVertex(100, 300, 10));
+    renderBucketsBelow(11);
+    EXPECT_EQ(pixelAt(120, 120), 100);
+    // Into a bucket already drawn: refused. Behind it: queued and drawn next.
+    currentTexture = textureOf(101);
+    const int32_t before = itemCount;
+    addTriangle(addVertex(0, 0, 5), addVertex(500, 0, 5), addVertex(0, 380, 5));
+    EXPECT_EQ(itemCount, before);
+    addTriangle(addVertex(0, 0, 20), addVertex(500, 0, 20), addVertex(0, 380, 20));
+    renderDrawList();
+    EXPECT_EQ(pixelAt(120, 120), 100);
+    EXPECT_EQ(pixelAt(20, 20), 101);
+}
+}  // namespace
