@@ -1,0 +1,9 @@
+# The meeting server's tests link its own code (meet/ is not part of the game).
+target_link_libraries(zor_tests_meet PRIVATE zor_meet)
+if(ZOR_FUZZ)
+  foreach(target datagram page)
+    add_executable(zor_fuzz_meet_${target} ${CMAKE_CURRENT_SOURCE_DIR}/meet/fuzz/meet_${target}_fuzz.cpp)
+    target_link_libraries(zor_fuzz_meet_${target} PRIVATE zor_meet)
+    target_link_options(zor_fuzz_meet_${target} PRIVATE -fsanitize=fuzzer)
+  endforeach()
+endif()
