@@ -367,20 +367,22 @@ void openRoom(const MeetEndpoint& from, const MeetMessage& request, uint32_t now
 }
 
 void joinRoom(const MeetEndpoint& from, const MeetMessage& request, uint32_t now, MeetOutbox* out) {
+    // Every lookup holds a token of the server's miss rate, given back on a
+    // hit: while guesses come faster than that rate, no code is looked up at
+    // all, and a guess that is not looked up cannot hit.
+    if (!takeTokens(&badCodes, 1, limits.badCodesPerSecond, limits.badCodesPerSecond, now)) {
+        ++meetCounters.dropped[DROP_CODE_GUESSES];
+        return;
+    }
     int32_t room = findRoomByCode(packCode(request.code));
     if (room == NO_ROOM) {
-        // Guessing costs the guesser, and all guessers together get few answers.
-        takeSourceTokens(from.where, BAD_CODE_COST, now);
-        int64_t perSecond = limits.badCodesPerSecond;
-        if (!takeTokens(&badCodes, REQUEST_COST, perSecond, perSecond, now)) {
-            ++meetCounters.dropped[DROP_CODE_GUESSES];
-            return;
-        }
+        takeSourceTokens(from.where, BAD_CODE_COST, now);  // a wrong code costs its sender more
         MeetMessage m = blank(MEET_ERROR, request.nonce);
         m.detail = MEET_NO_SUCH_ROOM;
         reply(out, from, m);
         return;
     }
+    badCodes.milliTokens += 1000;
     Room& r = rooms[room];
     if (r.state != ROOM_WAITING) {
         MeetMessage m = blank(MEET_ERROR, request.nonce);

@@ -255,19 +255,26 @@ TEST_F(Rooms, joinsThatCannotBeHadAreRefusedWithTheReason) {
     }
 }
 
-TEST_F(Rooms, guessingCodesFromManyAddressesGetsFewAnswers) {
-    // A thousand guesses in one second from a thousand addresses: the burst
-    // of one second's answers, then silence.
+TEST_F(Rooms, guessingCodesFromManyAddressesGetsFewLookups) {
+    std::string code = host(udp(250, 1), 1);
+    // A thousand guesses in half a second from a thousand addresses: the
+    // server's burst of misses is answered, the rest are not even looked up,
+    // not even a right one.
     int32_t answered = 0;
     for (int32_t i = 0; i < 1000; ++i) {
         MeetEndpoint from = udp(static_cast<uint8_t>(i), static_cast<uint16_t>(1000 + i));
-        from.where.address[14] = static_cast<uint8_t>(i >> 8);
-        std::vector<Heard> heard = ask(from, request(MEET_JOIN, 1, "ABCDEFGH"));
-        answered += static_cast<int32_t>(heard.size());
+        from.where.address[14] = static_cast<uint8_t>(1 + (i >> 8));
+        answered += static_cast<int32_t>(ask(from, request(MEET_JOIN, 1, "ABCDEFGH")).size());
         now += i % 2;
     }
     EXPECT_LE(answered, 2 * MeetLimits().badCodesPerSecond);
     EXPECT_GE(meetCounters.dropped[DROP_CODE_GUESSES], 900u);
+    MeetEndpoint friendOfHost = udp(251, 1), guesser = udp(252, 1);
+    while (!ask(guesser, request(MEET_JOIN, 1, "ABCDEFGH")).empty()) guesser.where.address[13]++;  // until none is left
+    EXPECT_TRUE(ask(friendOfHost, request(MEET_JOIN, 2, code.c_str())).empty());
+    // A second later the right code gets in again, and a hit costs the rate nothing.
+    now += 1000;
+    EXPECT_EQ(ask(friendOfHost, request(MEET_JOIN, 2, code.c_str())).size(), 2u);
 }
 
 TEST_F(Rooms, aFloodingSourceIsHeardAtItsRateOnly) {
