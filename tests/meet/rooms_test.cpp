@@ -381,3 +381,38 @@ TEST_F(Rooms, byeClosesTheRoomAndTellsTheOther) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Rooms, everyOpenRoomStaysFindableWhileOthersCloseAroundIt) {
+    // Enough rooms that the code and member indexes hold long probe runs,
+    // then two of three closed in a scattered order.
+    constexpr int32_t COUNT = 6000;
+    auto copyAt = [](int32_t i, uint8_t side) {
+        MeetEndpoint e = udp(static_cast<uint8_t>(i), static_cast<uint16_t>(2000 + side));
+        e.where.address[13] = side;
+        e.where.address[14] = static_cast<uint8_t>(i >> 8);
+        return e;
+    };
+    std::vector<std::string> codes;
+    for (int32_t i = 0; i < COUNT; ++i) codes.push_back(host(copyAt(i, 1), 1));
+    for (int32_t k = 0; k < COUNT; ++k) {
+        int32_t i = (k * 7919) % COUNT;
+        if (i % 3 != 0) {
+            ASSERT_EQ(ask(copyAt(i, 1), request(MEET_BYE, 1)).size(), 1u);
+        }
+    }
+    for (int32_t i = 0; i < COUNT; i += 3) {
+        std::vector<Heard> joined = ask(copyAt(i, 2), request(MEET_JOIN, 2, codes[static_cast<size_t>(i)].c_str()));
+        ASSERT_EQ(joined.size(), 2u) << i;
+        EXPECT_TRUE(same(joined[0].to, copyAt(i, 1))) << i;
+    }
+    uint8_t state[30] = {0xCE, 0x01};
+    for (int32_t i = 0; i < COUNT; i += 3) {
+        std::vector<Heard> relayed = send(copyAt(i, 2), state, sizeof state);
+        ASSERT_EQ(relayed.size(), 1u) << i;
+        EXPECT_TRUE(same(relayed[0].to, copyAt(i, 1))) << i;
+    }
+}
+
+}  // namespace
