@@ -24,7 +24,9 @@ constexpr const char* USAGE =
     "  --idle-seconds N         a room nobody sends to closes after N s (default 60)\n"
     "  --requests-per-second N  meet requests per source address (default 10)\n"
     "  --guesses-per-second N   unknown codes answered per second in all (default 50)\n"
-    "  --status-seconds N       a figures line every N s, 0 for none (default 60)\n";
+    "  --status-seconds N       a figures line every N s, 0 for none (default 60)\n"
+    "  --code-prefix S          every code starts with the symbol S (one server of\n"
+    "                           several, each owning its own first symbols)\n";
 
 void onSignal(int) { meetStopRequested.store(true); }
 
@@ -47,6 +49,21 @@ int main(int argc, char** argv) {
         if (std::strcmp(flag, "--help") == 0 || std::strcmp(flag, "-h") == 0) {
             std::fputs(USAGE, stdout);
             return 0;
+        }
+        if (std::strcmp(flag, "--code-prefix") == 0) {
+            char code[MEET_CODE_CHARS];
+            const char* prefix = i + 1 < argc ? argv[i + 1] : "";
+            size_t length = std::strlen(prefix);
+            // A prefix is good when it makes a good code once padded with the first symbol.
+            char padded[MEET_CODE_CHARS + 1] = "22222222";
+            if (length == 1) padded[0] = prefix[0];
+            if (length != 1 || !normaliseMeetCode(padded, code)) {
+                std::fprintf(stderr, "zor-meet: --code-prefix needs one symbol of %s\n", MEET_CODE_ALPHABET);
+                return 2;
+            }
+            options.limits.codePrefix = code[0];
+            ++i;
+            continue;
         }
         if (std::strcmp(flag, "--no-pages") == 0) {
             options.pages = false;

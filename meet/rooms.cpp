@@ -349,6 +349,7 @@ void openRoom(const MeetEndpoint& from, const MeetMessage& request, uint32_t now
         for (int32_t i = 0; i < 8; ++i) bits = (bits << 8) | random[i];
         char text[MEET_CODE_CHARS];
         meetCodeFromBits(bits, text);
+        if (limits.codePrefix != '\0') text[0] = limits.codePrefix;
         code = packCode(text);
     } while (findRoomByCode(code) != NO_ROOM);
     uint32_t bits = request.bitsPerSecond == 0 ? DEFAULT_ROOM_BITS_PER_SECOND : request.bitsPerSecond;

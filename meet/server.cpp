@@ -225,9 +225,10 @@ bool meetOpen(const MeetOptions& given, uint16_t* udpPort, uint16_t* pagePort) {
     }
     std::snprintf(line, sizeof line,
                   "serving on UDP port %u, pages on TCP port %u; at most %d rooms, %d pages, %u bits/s a room, "
-                  "%u bits/s relayed in all; rooms wait %u s, close after %u s idle",
+                  "%u bits/s relayed in all; rooms wait %u s, close after %u s idle; codes start with %c",
                   *udpPort, *pagePort, options.limits.maxRooms, options.maxPages, options.limits.maxRoomBitsPerSecond,
-                  options.limits.maxRelayBitsPerSecond, options.limits.waitMs / 1000, options.limits.idleMs / 1000);
+                  options.limits.maxRelayBitsPerSecond, options.limits.waitMs / 1000, options.limits.idleMs / 1000,
+                  options.limits.codePrefix != '\0' ? options.limits.codePrefix : '*');
     logLine(line);
     return true;
 }

@@ -416,3 +416,19 @@ TEST_F(Rooms, everyOpenRoomStaysFindableWhileOthersCloseAroundIt) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Rooms, aServerOfSeveralGivesCodesWithItsOwnPrefix) {
+    MeetLimits limits;
+    limits.codePrefix = 'K';
+    start(limits);
+    for (uint8_t i = 1; i < 50; ++i) {
+        std::string code = host(udp(i, 1), 1);
+        EXPECT_EQ(code[0], 'K');
+        char checked[MEET_CODE_CHARS];
+        EXPECT_TRUE(normaliseMeetCode(code.c_str(), checked)) << code;
+    }
+}
+
+}  // namespace
