@@ -8,3 +8,7 @@ if(ZOR_FUZZ)
   endforeach()
 endif()
 target_link_libraries(zor_meet_allocation_process_test PRIVATE zor_meet)
+# The program itself: its flags, its log and its signals.
+add_test(NAME meet_process COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/meet/meet_process.sh $<TARGET_FILE:zor-meet>
+         ${CMAKE_CURRENT_BINARY_DIR}/meet_process)
+set_tests_properties(meet_process PROPERTIES TIMEOUT 60 FAIL_REGULAR_EXPRESSION "FAIL:")

@@ -1,0 +1,80 @@
+#!/usr/bin/env bash
+# zor-meet as a keeper runs it: bad flags are refused with a message and exit
+# code 2, a port in use with exit code 1; a running server logs its ports,
+# a figures line every --status-seconds (a room a copy opened shows in it),
+# and "stopped" with exit code 0 on SIGTERM.
+# Usage: meet_process.sh ZOR_MEET WORK_DIR
+set -uo pipefail
+meet=$1
+work=$2
+rm -rf "$work" && mkdir -p "$work"
+server=""
+trap '[ -n "$server" ] && kill "$server" 2>/dev/null; true' EXIT
+fail() { echo "FAIL: $*"; [ -f "$work/log" ] && sed 's/^/  log: /' "$work/log"; exit 1; }
+
+while IFS='|' read -r flags code message; do
+  out=$(timeout 5 "$meet" $flags 2>&1)
+  status=$?
+  [ "$status" = "$code" ] || fail "'$flags' exits $status, not $code"
+  case "$out" in *"$message"*) ;; *) fail "'$flags' says '$out', not '$message'" ;; esac
+done <<'CASES'
+--max-rooms 0|2|--max-rooms needs a whole number from 1 to 65536
+--udp-port 65536|2|--udp-port needs a whole number
+--udp-port|2|--udp-port needs a whole number
+--room-bps 12x|2|--room-bps needs a whole number
+--code-prefix O|2|--code-prefix needs one symbol
+--loud|2|unknown option '--loud'
+--help|0|usage: zor-meet
+CASES
+
+"$meet" --udp-port 0 --page-port 0 --status-seconds 1 2>"$work/log" &
+server=$!
+port=""
+for _ in $(seq 50); do
+  port=$(sed -n 's/.*serving on UDP port \([0-9]*\),.*/\1/p' "$work/log")
+  [ -n "$port" ] && break
+  sleep 0.1
+done
+[ -n "$port" ] || fail "no start line"
+
+# A port in use is a clear failure, not a silent one.
+timeout 5 "$meet" --udp-port "$port" --no-pages 2>"$work/second"
+status=$?
+[ "$status" = 1 ] || fail "a second server on UDP port $port exits $status, not 1"
+grep -q "cannot use UDP port $port" "$work/second" || fail "no message for the port in use: $(cat "$work/second")"
+
+# A copy opens a room (through the challenge); the next figures line counts it.
+python3 - "$port" <<'PY' || fail "no room from the server"
+import socket, struct, sys
+port = int(sys.argv[1])
+s = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
+s.settimeout(2)
+def request(cookie):
+    b = bytearray(64)
+    b[0:4] = b'\xffZM\x01'
+    b[4] = ord('H')
+    b[8:16] = struct.pack('<Q', cookie)
+    b[16:24] = struct.pack('<Q', 7)
+    b[32:36] = struct.pack('<I', 28800)
+    return bytes(b)
+s.sendto(request(0), ('127.0.0.1', port))
+challenge = s.recv(2048)
+assert len(challenge) == 64 and challenge[4] == ord('C')
+s.sendto(request(struct.unpack('<Q', challenge[8:16])[0]), ('127.0.0.1', port))
+room = s.recv(2048)
+assert len(room) == 64 and room[4] == ord('R'), room
+code = room[24:32].decode()
+assert all(c in '23456789ABCDEFGHJKLMNPQRSTUVWXYZ' for c in code), code
+PY
+for _ in $(seq 50); do
+  grep -q "rooms 1 waiting, 0 paired" "$work/log" && break
+  sleep 0.1
+done
+grep -q "rooms 1 waiting, 0 paired" "$work/log" || fail "no figures line with the room"
+kill -TERM "$server"
+wait "$server"
+status=$?
+server=""
+[ "$status" = 0 ] || fail "exit $status after SIGTERM"
+grep -q "zor-meet: stopped" "$work/log" || fail "no stop line"
+echo "meet process: ok"
