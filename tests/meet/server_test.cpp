@@ -227,6 +227,53 @@ TEST(MeetServer, twoCopiesMeetByCodeAndTheRelayCarriesTheirDatagramsUnchanged) {
     EXPECT_EQ(meetCounters.dropped[DROP_STRANGER], 1u);
 }
 
+TEST(MeetServer, anIpv6CopyMeetsAnIpv4CopyOnTheOneSocket) {
+    RunningServer server;
+    ASSERT_TRUE(server.ok);
+    int six = socket(AF_INET6, SOCK_DGRAM, 0);
+    sockaddr_in6 local = {};
+    local.sin6_family = AF_INET6;
+    local.sin6_addr = in6addr_loopback;
+    if (six < 0 || bind(six, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0) GTEST_SKIP() << "no IPv6 loopback";
+    Copy four;
+    MeetMessage room = four.ask(server.udpPort, MEET_HOST);
+    ASSERT_EQ(room.type, MEET_ROOM);
+    EXPECT_EQ(room.addressKind, MEET_ADDRESS_IPV4);
+    sockaddr_in6 to = local;
+    to.sin6_port = htons(server.udpPort);
+    MeetMessage m = {};
+    m.type = MEET_JOIN;
+    std::memcpy(m.code, room.code, MEET_CODE_CHARS);
+    MeetMessage answer = {};
+    for (int32_t round = 0; round < 2; ++round) {
+        uint8_t bytes[MEET_DATAGRAM_BYTES];
+        encodeMeetMessage(m, bytes);
+        sendto(six, bytes, sizeof bytes, 0, reinterpret_cast<sockaddr*>(&to), sizeof to);
+        pollfd p = {six, POLLIN, 0};
+        ASSERT_EQ(poll(&p, 1, 2000), 1);
+        uint8_t reply[2048];
+        ssize_t got = recv(six, reply, sizeof reply, 0);
+        ASSERT_TRUE(decodeMeetMessage(reply, static_cast<int32_t>(got), &answer));
+        m.cookie = answer.cookie;
+    }
+    EXPECT_EQ(answer.type, MEET_PEER);
+    EXPECT_EQ(answer.addressKind, MEET_ADDRESS_IPV4);
+    EXPECT_EQ(answer.port, four.port);
+    std::vector<uint8_t> toHost = four.receive();
+    MeetMessage hostHeard = {};
+    ASSERT_TRUE(decodeMeetMessage(toHost.data(), static_cast<int32_t>(toHost.size()), &hostHeard));
+    EXPECT_EQ(hostHeard.addressKind, MEET_ADDRESS_IPV6);
+    EXPECT_EQ(0, std::memcmp(hostHeard.address, &in6addr_loopback, 16));
+    std::vector<uint8_t> state = statePacket(80, 0x66);
+    four.sendTo(server.udpPort, state.data(), 80);
+    pollfd p = {six, POLLIN, 0};
+    ASSERT_EQ(poll(&p, 1, 2000), 1);
+    uint8_t relayed[2048];
+    EXPECT_EQ(recv(six, relayed, sizeof relayed, 0), 80);
+    EXPECT_EQ(0, std::memcmp(relayed, state.data(), 80));
+    close(six);
+}
+
 TEST(MeetServer, aPagePlaysADesktopCopyAsTheSameBytes) {
     RunningServer server;
     ASSERT_TRUE(server.ok);
