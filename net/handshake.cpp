@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "net/meet_link.h"
 #include "net/peer.h"
 #include "net/watchdog.h"
 #include "core/clock.h"
@@ -71,6 +72,7 @@ SyncPing readSyncPing(const uint8_t* bytes) {
 }
 
 bool isClockLeader() {
+    if (peerLink.meetRole != MEET_ROLE_NONE) return peerLink.meetRole == MEET_ROLE_LEAD;  // the server decided
     uint32_t own = static_cast<uint32_t>(peerLink.ownPort);
     uint32_t opponent = static_cast<uint32_t>(peerLink.opponentPort);
     if (opponent < own) return true;

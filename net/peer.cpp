@@ -3,13 +3,15 @@
 
 #include <cstdlib>
 
+#include "meet/protocol.h"
 #include "net/handshake.h"
+#include "net/meet_link.h"
 #include "platform/msgbox.h"
 #include "platform/sockets.h"
 #include "core/clock.h"
 #include "core/world.h"
 
-PeerLink peerLink = {false, 0, 0, 0, 0, SOCKET_NONE, DEFAULT_SEND_BUDGET, 0, 0, 0, 0, 0, 0, 0, 0, {}, 0};
+PeerLink peerLink = {false, 0, 0, 0, 0, SOCKET_NONE, DEFAULT_SEND_BUDGET, 0, 0, 0, 0, 0, 0, 0, 0, {}, 0, MEET_ROLE_NONE};
 uint8_t datagramBuffer[RECEIVE_BUFFER_BYTES];
 
 namespace {
@@ -102,6 +104,11 @@ void parseCommandLine(const char* text) {
     peerLink.ownAddress = 0;
     peerLink.opponentAddress = 0;
     if (isBlankCommandLine(text)) return;
+    if (isMeetCommandLine(text)) {
+        meetByCode(text);
+        syncClocks();
+        return;
+    }
 
     static CommandLineArguments arguments;
     scanCommandLine(text, &arguments);
@@ -166,6 +173,8 @@ int32_t receiveFromPeer() {
     int32_t length = socketReceiveFrom(peerLink.socket, datagramBuffer, RECEIVE_BUFFER_BYTES, &address, &port);
     if (length < 0) return PEER_NOTHING;
     if (!isFromOpponent(address, port)) return PEER_STRANGER;
+    // Met through zor-meet, the opponent is the server: its own late replies are not the game's.
+    if (peerLink.meetRole != MEET_ROLE_NONE && isMeetDatagram(datagramBuffer, length)) return PEER_STRANGER;
     return length;
 }
 

@@ -36,6 +36,7 @@ struct PeerLink {
     uint32_t linkDeadline;
     uint32_t pingSendTimes[256];
     int32_t sendRemainder;     // milliseconds x budget the pacing division left over
+    int32_t meetRole;          // MeetRole: the role zor-meet gave, 0 outside a meeting
 };
 
 extern PeerLink peerLink;

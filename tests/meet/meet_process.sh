@@ -2,11 +2,14 @@
 # zor-meet as a keeper runs it: bad flags are refused with a message and exit
 # code 2, a port in use with exit code 1; a running server logs its ports,
 # a figures line every --status-seconds (a room a copy opened shows in it),
-# and "stopped" with exit code 0 on SIGTERM.
-# Usage: meet_process.sh ZOR_MEET WORK_DIR
+# and "stopped" with exit code 0 on SIGTERM. With the harness, a copy that
+# joins an unknown code or names a bad server ends with its message and code.
+# Usage: meet_process.sh ZOR_MEET WORK_DIR [HARNESS]
 set -uo pipefail
+. "$(dirname "${BASH_SOURCE[0]}")/../support/wait_for.sh"
 meet=$1
 work=$2
+harness=${3:-}
 rm -rf "$work" && mkdir -p "$work"
 server=""
 trap '[ -n "$server" ] && kill "$server" 2>/dev/null; true' EXIT
@@ -29,12 +32,7 @@ CASES
 
 "$meet" --udp-port 0 --page-port 0 --status-seconds 1 2>"$work/log" &
 server=$!
-port=""
-for _ in $(seq 50); do
-  port=$(sed -n 's/.*serving on UDP port \([0-9]*\),.*/\1/p' "$work/log")
-  [ -n "$port" ] && break
-  sleep 0.1
-done
+port=$(wait_for_match "$work/log" 's/.*serving on UDP port \([0-9]*\),.*/\1/p')
 [ -n "$port" ] || fail "no start line"
 
 # A port in use is a clear failure, not a silent one.
@@ -66,11 +64,19 @@ assert len(room) == 64 and room[4] == ord('R'), room
 code = room[24:32].decode()
 assert all(c in '23456789ABCDEFGHJKLMNPQRSTUVWXYZ' for c in code), code
 PY
-for _ in $(seq 50); do
-  grep -q "rooms 1 waiting, 0 paired" "$work/log" && break
-  sleep 0.1
-done
-grep -q "rooms 1 waiting, 0 paired" "$work/log" || fail "no figures line with the room"
+[ -n "$(wait_for_match "$work/log" '/rooms 1 waiting, 0 paired/p')" ] || fail "no figures line with the room"
+if [ -n "$harness" ]; then
+  while IFS='|' read -r arguments code message; do
+    timeout 20 "$harness" --frame-ms 0 --no-audio --until-tick 10 -- $arguments >/dev/null 2>"$work/copy.err"
+    status=$?
+    [ "$status" = "$code" ] || fail "a copy with '$arguments' exits $status, not $code: $(cat "$work/copy.err")"
+    grep -q "$message" "$work/copy.err" || fail "a copy with '$arguments' does not say '$message': $(cat "$work/copy.err")"
+  done <<CASES
+--join ZZZZ-ZZZZ 127.0.0.1:$port|9|Error: No Room With This Code
+--join ZZZZ-ZZZ0 127.0.0.1:$port|5|Error: Parameters must be --host
+--host 127.0.0.1:0|5|Error: Parameters must be --host
+CASES
+fi
 kill -TERM "$server"
 wait "$server"
 status=$?
