@@ -21,7 +21,7 @@ constexpr const char* USAGE =
     "  --room-bps N             most bits per second relayed for one room (default 115200)\n"
     "  --relay-bps N            most bits per second relayed for all rooms (default 400000000)\n"
     "  --wait-seconds N         a room without a second copy closes after N s (default 600)\n"
-    "  --idle-seconds N         a room nobody sends to closes after N s (default 60)\n"
+    "  --idle-seconds N         a paired room nobody sends to closes after N s (default 60)\n"
     "  --requests-per-second N  meet requests per source address (default 10)\n"
     "  --guesses-per-second N   unknown codes answered per second in all (default 50)\n"
     "  --status-seconds N       a figures line every N s, 0 for none (default 60)\n"

@@ -527,9 +527,11 @@ void meetSweep(uint32_t nowMs, int32_t count) {
         sweepCursor = (sweepCursor + 1) & (MEET_ROOM_CAPACITY - 1);
         Room& r = rooms[i];
         if (r.state == ROOM_FREE) continue;
+        // A waiting host may sit in front of its notice for minutes without a
+        // word, so a waiting room lives its whole wait; a paired one until both are quiet.
         uint32_t quiet = nowMs - r.members[0].lastHeard;
         if (r.state == ROOM_PAIRED && nowMs - r.members[1].lastHeard < quiet) quiet = nowMs - r.members[1].lastHeard;
-        bool expired = quiet >= limits.idleMs || (r.state == ROOM_WAITING && nowMs - r.created >= limits.waitMs);
+        bool expired = r.state == ROOM_WAITING ? nowMs - r.created >= limits.waitMs : quiet >= limits.idleMs;
         if (expired) {
             closeRoom(i, nullptr, false, nullptr);
             ++meetCounters.roomsExpired;

@@ -24,7 +24,7 @@ struct MeetLimits {
     uint32_t maxRoomBitsPerSecond = 115200;     // a room relays at most its line speed, and never more than this
     uint32_t maxRelayBitsPerSecond = 400000000;  // all rooms together
     uint32_t waitMs = 600000;                   // a room without a second copy lives this long
-    uint32_t idleMs = 60000;                    // a room nobody sent to for this long is closed
+    uint32_t idleMs = 60000;                    // a paired room nobody sent to for this long is closed
     int32_t requestsPerSecond = 10;             // meet requests per source address, with twice that as a burst
     int32_t badCodesPerSecond = 50;             // join lookups that miss, per second, all sources together
     char codePrefix = '\0';                     // the first symbol of every code of this server (sharding), or none
