@@ -312,15 +312,16 @@ TEST(MeetServer, aFloodOfHostileDatagramsLeavesAPlayingRoomAlone) {
     Copy a, b, flooder;
     ASSERT_TRUE(pairCopies(server, a, b));
     // Junk of every kind: random lengths and bytes, meet datagrams with bad
-    // fields or forged cookies, and game bytes naming the room's members.
+    // fields or forged cookies, and game bytes naming the room's members. It
+    // all fits the server's receive buffer, so whatever is lost is the server's doing.
     uint32_t seed = 12345;
-    std::vector<uint8_t> junk(3000);
-    for (int32_t i = 0; i < 20000; ++i) {
+    std::vector<uint8_t> junk(600);
+    for (int32_t i = 0; i < 5000; ++i) {
         for (uint8_t& byte : junk) {
             seed = seed * 1103515245u + 12345u;
             byte = static_cast<uint8_t>(seed >> 16);
         }
-        int32_t length = static_cast<int32_t>(seed % 3000);
+        int32_t length = static_cast<int32_t>(seed % 600);
         if (i % 3 == 0) {
             std::memcpy(junk.data(), MEET_MAGIC, 4);
             length = MEET_DATAGRAM_BYTES;
@@ -334,11 +335,11 @@ TEST(MeetServer, aFloodOfHostileDatagramsLeavesAPlayingRoomAlone) {
     std::vector<uint8_t> last = statePacket(60, 0xEE);
     a.sendTo(server.udpPort, last.data(), 60);
     int32_t heard = 0;
-    for (std::vector<uint8_t> got = b.receive(); !got.empty(); got = b.receive(500)) {
+    for (std::vector<uint8_t> got = b.receive(); !got.empty(); got = b.receive()) {
         ++heard;
         if (got == last) break;
     }
-    EXPECT_GE(heard, 15) << "the room's datagrams get through the flood";
+    EXPECT_EQ(heard, 6) << "every datagram of the room gets through the flood";
     // The flooder heard nothing larger than it sent, and little at all.
     int32_t replies = 0;
     for (std::vector<uint8_t> got = flooder.receive(100); !got.empty(); got = flooder.receive(100)) {
@@ -347,7 +348,8 @@ TEST(MeetServer, aFloodOfHostileDatagramsLeavesAPlayingRoomAlone) {
     }
     EXPECT_LE(replies, 2 * MeetLimits().requestsPerSecond + 20);
     server.stop();
-    EXPECT_GT(meetCounters.dropped[DROP_STRANGER] + meetCounters.dropped[DROP_MALFORMED] + meetCounters.dropped[DROP_RATE], 10000u);
+    EXPECT_GT(meetCounters.dropped[DROP_STRANGER] + meetCounters.dropped[DROP_MALFORMED] + meetCounters.dropped[DROP_RATE],
+              4900u);
 }
 
 TEST(MeetServer, aPageThatBreaksTheFramingIsClosed) {
