@@ -2,8 +2,9 @@
 # zor-meet as a keeper runs it: bad flags are refused with a message and exit
 # code 2, a port in use with exit code 1; a running server logs its ports,
 # a figures line every --status-seconds (a room a copy opened shows in it),
-# and "stopped" with exit code 0 on SIGTERM. With the harness, a copy that
-# joins an unknown code or names a bad server ends with its message and code.
+# and "stopped" with exit code 0 on SIGTERM. With the harness: a hosting copy
+# shows its code and the room counts in the figures, and a copy that joins an
+# unknown code or names a bad server ends with its message and code.
 # Usage: meet_process.sh ZOR_MEET WORK_DIR [HARNESS]
 set -uo pipefail
 . "$(dirname "${BASH_SOURCE[0]}")/../support/wait_for.sh"
@@ -41,30 +42,18 @@ status=$?
 [ "$status" = 1 ] || fail "a second server on UDP port $port exits $status, not 1"
 grep -q "cannot use UDP port $port" "$work/second" || fail "no message for the port in use: $(cat "$work/second")"
 
-# A copy opens a room (through the challenge); the next figures line counts it.
-python3 - "$port" <<'PY' || fail "no room from the server"
-import socket, struct, sys
-port = int(sys.argv[1])
-s = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
-s.settimeout(2)
-def request(cookie):
-    b = bytearray(64)
-    b[0:4] = b'\xffZM\x01'
-    b[4] = ord('H')
-    b[8:16] = struct.pack('<Q', cookie)
-    b[16:24] = struct.pack('<Q', 7)
-    b[32:36] = struct.pack('<I', 28800)
-    return bytes(b)
-s.sendto(request(0), ('127.0.0.1', port))
-challenge = s.recv(2048)
-assert len(challenge) == 64 and challenge[4] == ord('C')
-s.sendto(request(struct.unpack('<Q', challenge[8:16])[0]), ('127.0.0.1', port))
-room = s.recv(2048)
-assert len(room) == 64 and room[4] == ord('R'), room
-code = room[24:32].decode()
-assert all(c in '23456789ABCDEFGHJKLMNPQRSTUVWXYZ' for c in code), code
-PY
-[ -n "$(wait_for_match "$work/log" '/rooms 1 waiting, 0 paired/p')" ] || fail "no figures line with the room"
+# A copy hosts a room (through the challenge) and shows its code; the next
+# figures line counts the room.
+if [ -n "$harness" ]; then
+  timeout 20 "$harness" --frame-ms 0 --no-audio --until-tick 10 -- --host "127.0.0.1:$port" >/dev/null 2>"$work/host.err" &
+  host=$!
+  code=$(wait_for_match "$work/host.err" 's/.*Your Room Code: \([2-9A-HJ-NP-Z]\{4\}-[2-9A-HJ-NP-Z]\{4\}\)$/\1/p')
+  [ -n "$code" ] || fail "the host shows no room code: $(cat "$work/host.err")"
+  [ -n "$(wait_for_match "$work/log" '/rooms 1 waiting, 0 paired/p')" ] || fail "no figures line with the room"
+  kill "$host" 2>/dev/null
+  wait "$host" 2>/dev/null
+fi
+
 if [ -n "$harness" ]; then
   while IFS='|' read -r arguments code message; do
     timeout 20 "$harness" --frame-ms 0 --no-audio --until-tick 10 -- $arguments >/dev/null 2>"$work/copy.err"
