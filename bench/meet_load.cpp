@@ -1,4 +1,4 @@
-// zor-meet under load, in one run: 2000 rooms of two simulated copies on
+// zor-meet under load, in one run: 500, 1000 and 2000 rooms of two simulated copies on
 // loopback send state packets at a game's pace, first directly to each other,
 // then through a zor-meet process; the counters give the relayed rate, the
 // delay each way (direct and relayed, and their difference) and the server's
@@ -32,8 +32,8 @@ extern char** environ;
 
 namespace {
 
-constexpr int32_t ROOMS = 2000;
-constexpr int32_t COPIES = 2 * ROOMS;
+constexpr int32_t MAX_ROOMS = 2000;
+constexpr int32_t MAX_COPIES = 2 * MAX_ROOMS;
 constexpr int32_t PACKET_BYTES = 100;     // a state packet with a few shots and rock pieces
 constexpr int64_t SEND_INTERVAL_US = 50000;  // (100 + 28) bytes within 2592 bytes a second at 28800
 constexpr int32_t DIRECT_SECONDS = 3;
@@ -45,7 +45,9 @@ struct SimCopy {
     int32_t peer;
 };
 
-SimCopy copies[COPIES];
+SimCopy copies[MAX_COPIES];
+int32_t rooms = MAX_ROOMS;  // this run's
+int32_t copyCount = MAX_COPIES;
 
 int64_t nowUs() {
     return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now().time_since_epoch())
@@ -104,12 +106,13 @@ struct Server {
         }
         pid = -1;
     }
-    // User plus system time in seconds.
-    double cpuSeconds() const {
+    // User and system time in seconds.
+    void cpuSeconds(double* user, double* system) const {
+        *user = *system = 0;
         char path[64];
         std::snprintf(path, sizeof path, "/proc/%d/stat", pid);
         FILE* f = std::fopen(path, "r");
-        if (f == nullptr) return 0;
+        if (f == nullptr) return;
         char text[1024] = {};
         size_t got = std::fread(text, 1, sizeof text - 1, f);
         std::fclose(f);
@@ -118,7 +121,8 @@ struct Server {
         unsigned long utime = 0, stime = 0;
         // Fields after the command: state, then 10 numbers, then utime and stime.
         std::sscanf(p + 2, "%*c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %lu %lu", &utime, &stime);
-        return static_cast<double>(utime + stime) / static_cast<double>(sysconf(_SC_CLK_TCK));
+        *user = static_cast<double>(utime) / static_cast<double>(sysconf(_SC_CLK_TCK));
+        *system = static_cast<double>(stime) / static_cast<double>(sysconf(_SC_CLK_TCK));
     }
     double memoryMb(const char* field) const {
         char path[64];
@@ -160,7 +164,7 @@ bool ask(const SimCopy& copy, uint16_t serverPort, MeetMessage request, MeetMess
 }
 
 bool pairRooms(uint16_t serverPort) {
-    for (int32_t room = 0; room < ROOMS; ++room) {
+    for (int32_t room = 0; room < rooms; ++room) {
         MeetMessage m = {}, answer = {};
         m.type = MEET_HOST;
         m.nonce = static_cast<uint64_t>(room) + 1;
@@ -187,9 +191,9 @@ struct PhaseFigures {
 // to the server, for seconds; a second thread takes what arrives.
 PhaseFigures runPhase(uint16_t serverPort, bool relayed, int32_t seconds) {
     PhaseFigures figures;
-    figures.delaysUs.reserve(static_cast<size_t>(COPIES) * 1000000 / SEND_INTERVAL_US * static_cast<size_t>(seconds));
+    figures.delaysUs.reserve(static_cast<size_t>(copyCount) * 1000000 / SEND_INTERVAL_US * static_cast<size_t>(seconds));
     int waiter = epoll_create1(0);
-    for (int32_t i = 0; i < COPIES; ++i) {
+    for (int32_t i = 0; i < copyCount; ++i) {
         epoll_event e = {};
         e.events = EPOLLIN;
         e.data.u32 = static_cast<uint32_t>(i);
@@ -221,14 +225,14 @@ PhaseFigures runPhase(uint16_t serverPort, bool relayed, int32_t seconds) {
             }
         }
     });
-    std::vector<int64_t> next(COPIES);
+    std::vector<int64_t> next(copyCount);
     int64_t start = nowUs();
-    for (int32_t i = 0; i < COPIES; ++i) next[static_cast<size_t>(i)] = start + SEND_INTERVAL_US * i / COPIES;
+    for (int32_t i = 0; i < copyCount; ++i) next[static_cast<size_t>(i)] = start + SEND_INTERVAL_US * i / copyCount;
     sockaddr_in server = address(INADDR_LOOPBACK, serverPort);
     uint8_t packet[PACKET_BYTES] = {0xCE, 0x01};
     int64_t end = start + static_cast<int64_t>(seconds) * 1000000;
     while (nowUs() < end) {
-        for (int32_t i = 0; i < COPIES; ++i) {
+        for (int32_t i = 0; i < copyCount; ++i) {
             int64_t now = nowUs();
             if (now < next[static_cast<size_t>(i)]) continue;
             next[static_cast<size_t>(i)] += SEND_INTERVAL_US;
@@ -253,11 +257,13 @@ int32_t percentile(std::vector<int32_t>& v, double p) {
 }
 
 void meetLoad(benchmark::State& state) {
+    rooms = static_cast<int32_t>(state.range(0));
+    copyCount = 2 * rooms;
     rlimit files;
     getrlimit(RLIMIT_NOFILE, &files);
     files.rlim_cur = files.rlim_max;
     setrlimit(RLIMIT_NOFILE, &files);
-    for (int32_t i = 0; i < COPIES; ++i) {
+    for (int32_t i = 0; i < copyCount; ++i) {
         // Each copy has an address of its own, as copies in many homes do.
         uint32_t host = (127u << 24) | (1u << 16) | static_cast<uint32_t>(i / 250) << 8 | static_cast<uint32_t>(i % 250 + 1);
         copies[i].socket = socket(AF_INET, SOCK_DGRAM, 0);
@@ -281,10 +287,12 @@ void meetLoad(benchmark::State& state) {
             break;
         }
         PhaseFigures direct = runPhase(server.port, false, DIRECT_SECONDS);
-        double cpuBefore = server.cpuSeconds();
+        double userBefore, systemBefore, userAfter, systemAfter;
+        server.cpuSeconds(&userBefore, &systemBefore);
         PhaseFigures relayed = runPhase(server.port, true, RELAYED_SECONDS);
-        double cpu = server.cpuSeconds() - cpuBefore;
-        state.counters["rooms"] = ROOMS;
+        server.cpuSeconds(&userAfter, &systemAfter);
+        double user = userAfter - userBefore, cpu = user + systemAfter - systemBefore;
+        state.counters["rooms"] = rooms;
         state.counters["relayed_per_s"] = static_cast<double>(relayed.received) / relayed.seconds;
         state.counters["relayed_lost_pct"] =
             100.0 * static_cast<double>(relayed.sent - relayed.received) / static_cast<double>(relayed.sent);
@@ -297,15 +305,16 @@ void meetLoad(benchmark::State& state) {
         state.counters["relayed_delay_p99_us"] = percentile(relayed.delaysUs, 0.99);
         state.counters["added_delay_p50_us"] = relayedMedian - directMedian;
         state.counters["server_cpu_pct"] = 100.0 * cpu / relayed.seconds;
+        state.counters["server_user_pct"] = 100.0 * user / relayed.seconds;  // our code; the rest is the kernel's
         state.counters["server_cpu_us_per_datagram"] = 1e6 * cpu / static_cast<double>(relayed.received);
         state.counters["server_rss_mb"] = server.memoryMb("VmRSS:");
         state.counters["server_peak_rss_mb"] = server.memoryMb("VmHWM:");
     }
     server.stop();
-    for (SimCopy& c : copies) close(c.socket);
+    for (int32_t i = 0; i < copyCount; ++i) close(copies[i].socket);
 }
 
-BENCHMARK(meetLoad)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+BENCHMARK(meetLoad)->Arg(500)->Arg(1000)->Arg(MAX_ROOMS)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
 }  // namespace
 
