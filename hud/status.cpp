@@ -2,6 +2,7 @@
 #include "hud/status.h"
 
 #include "content/objects.h"
+#include "net/meet_link.h"
 #include "net/peer.h"
 #include "platform/keys.h"
 #include "core/clock.h"
@@ -79,6 +80,8 @@ void updateStatusLine() {
         at = appendField(at, 7, peerLink.packetsReceived);
         at = appendField(at, 7, perSecond(peerLink.packetsReceived, ms));
         at = appendField(at, 7, peerLink.bytesReceived);
+        // Met by code, one more digit: 1 while the link runs through the server's relay.
+        if (peerLink.meetRole != MEET_ROLE_NONE) at = appendField(at, 1, 1);
         *at = 0;
         statusText = diagnosticsLine;
     } else if (keyHeld(KEY_CODE_F3)) {
