@@ -13,6 +13,10 @@
 # run these tests on one machine at the same time, and a copy whose port is
 # taken cannot bind it and hears nothing.
 #
+# In meet mode MEET_WRAP, A_WRAP and B_WRAP may name a command each process is
+# started through (ip netns exec NAMESPACE) and MEET_ADDRESS the server's
+# address as the copies reach it (default 127.0.0.1).
+#
 # usage: two_copies.sh HARNESS RELAY|ZOR_MEET plain|lossy|meet BITS_PER_SECOND WORK_DIR
 set -u
 . "$(dirname "${BASH_SOURCE[0]}")/../support/wait_for.sh"
@@ -42,7 +46,8 @@ for ((t = fly_from + 20; t + 20 <= fire_end; t += 320)); do keys="$keys,@$t-$((t
 for ((t = fly_from + 40; t + 3 <= fire_end; t += 80)); do keys="$keys,@$t-$((t + 3)):P"; done
 
 if [ "$mode" = meet ]; then
-  "$relay" --udp-port 0 --no-pages --status-seconds 5 2>"$work/meet.log" &
+  meet_at=${MEET_ADDRESS:-127.0.0.1}
+  ${MEET_WRAP:-} "$relay" --udp-port 0 --no-pages --status-seconds 5 2>"$work/meet.log" &
   relay_pid=$!
   meet_port=$(wait_for_match "$work/meet.log" 's/.*serving on UDP port \([0-9]*\),.*/\1/p')
   if [ -z "$meet_port" ]; then
@@ -50,12 +55,12 @@ if [ "$mode" = meet ]; then
     kill "$relay_pid" 2>/dev/null
     exit 1
   fi
-  timeout "$copy_timeout" "$harness" --frame-ms 0 --stats --no-audio --until-tick "$end_tick" --keys "$keys" \
-    -- --host "127.0.0.1:$meet_port" "$bits" >"$work/a.out" 2>"$work/a.err" &
+  ${A_WRAP:-} timeout "$copy_timeout" "$harness" --frame-ms 0 --stats --no-audio --until-tick "$end_tick" \
+    --keys "$keys" -- --host "$meet_at:$meet_port" "$bits" >"$work/a.out" 2>"$work/a.err" &
   a_pid=$!
   code=$(wait_for_match "$work/a.err" 's/.*Your Room Code: \([A-Z0-9-]*\).*/\1/p')
-  timeout "$copy_timeout" "$harness" --frame-ms 0 --stats --no-audio --until-tick "$end_tick" \
-    -- --join "${code:-none}" "127.0.0.1:$meet_port" "$bits" >"$work/b.out" 2>"$work/b.err" &
+  ${B_WRAP:-} timeout "$copy_timeout" "$harness" --frame-ms 0 --stats --no-audio --until-tick "$end_tick" \
+    -- --join "${code:-none}" "$meet_at:$meet_port" "$bits" >"$work/b.out" 2>"$work/b.err" &
   b_pid=$!
 else
 # In order, so that through the relay A follows (its opponent port is larger)
