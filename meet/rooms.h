@@ -57,6 +57,7 @@ struct MeetCounters {
     uint64_t roomsClosed;
     uint64_t roomsExpired;
     uint64_t pagesOpened;
+    uint64_t pagesTimedOut;  // closed for a slow upgrade or a stalled reader
     uint64_t dropped[MEET_DROP_KINDS];
 };
 

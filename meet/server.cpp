@@ -148,8 +148,9 @@ void servePage(int32_t page, uint32_t now) {
 void checkPages(uint32_t now) {
     for (int32_t page = 0; page < MEET_PAGE_CAPACITY; ++page) {
         if (pages[page].state == PAGE_FREE) continue;
-        if (pageTimedOut(page, now) || (pages[page].closeAfterWrite && pages[page].outCount == 0)) {
-            if (!pages[page].closeAfterWrite) ++meetCounters.dropped[DROP_PAGE_BACKLOG];
+        bool timedOut = pageTimedOut(page, now);
+        if (timedOut || (pages[page].closeAfterWrite && pages[page].outCount == 0)) {
+            if (timedOut) ++meetCounters.pagesTimedOut;
             closePage(page);
         }
     }
@@ -173,14 +174,15 @@ void logFigures(uint32_t elapsedMs) {
     char line[1024];
     std::snprintf(line, sizeof line,
                   "rooms %d waiting, %d paired; pages %d; in %llu datagrams (%llu/s); relayed %llu datagrams "
-                  "(%llu/s), %llu bytes; rooms opened %llu, expired %llu; dropped:%s",
+                  "(%llu/s), %llu bytes; rooms opened %llu, expired %llu; pages timed out %llu; dropped:%s",
                   waiting, paired, openPages, static_cast<unsigned long long>(c.datagramsIn - lastCounters.datagramsIn),
                   static_cast<unsigned long long>((c.datagramsIn - lastCounters.datagramsIn) / seconds),
                   static_cast<unsigned long long>(c.relayedDatagrams - lastCounters.relayedDatagrams),
                   static_cast<unsigned long long>((c.relayedDatagrams - lastCounters.relayedDatagrams) / seconds),
                   static_cast<unsigned long long>(c.relayedBytes - lastCounters.relayedBytes),
                   static_cast<unsigned long long>(c.roomsOpened - lastCounters.roomsOpened),
-                  static_cast<unsigned long long>(c.roomsExpired - lastCounters.roomsExpired), used == 0 ? " none" : drops);
+                  static_cast<unsigned long long>(c.roomsExpired - lastCounters.roomsExpired),
+                  static_cast<unsigned long long>(c.pagesTimedOut - lastCounters.pagesTimedOut), used == 0 ? " none" : drops);
     logLine(line);
     lastCounters = c;
 }

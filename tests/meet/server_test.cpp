@@ -171,11 +171,11 @@ struct PageClient {
         }
         return false;
     }
-    MeetMessage ask(uint8_t type, const char* code = nullptr) {
+    MeetMessage ask(uint8_t type, const char* code = nullptr, uint32_t bitsPerSecond = 28800) {
         MeetMessage m = {};
         m.type = type;
         m.nonce = 77;
-        m.bitsPerSecond = 28800;
+        m.bitsPerSecond = bitsPerSecond;
         if (code != nullptr) std::memcpy(m.code, code, MEET_CODE_CHARS);
         uint8_t bytes[MEET_DATAGRAM_BYTES];
         encodeMeetMessage(m, bytes);
@@ -387,7 +387,7 @@ TEST(MeetServer, slowPagesAreDroppedOrClosedWithoutHoldingUpOthers) {
     // One that upgrades, hosts and then never reads, with a small window.
     PageClient sleeper(server.pagePort, 4096);
     ASSERT_TRUE(sleeper.upgrade());
-    MeetMessage room = sleeper.ask(MEET_HOST);
+    MeetMessage room = sleeper.ask(MEET_HOST, nullptr, 50000000);  // a line fast enough to outrun it
     ASSERT_EQ(room.type, MEET_ROOM);
     Copy feeder, a, b;
     MeetMessage joined = feeder.ask(server.udpPort, MEET_JOIN, room.code);
@@ -400,8 +400,11 @@ TEST(MeetServer, slowPagesAreDroppedOrClosedWithoutHoldingUpOthers) {
     a.sendTo(server.udpPort, small.data(), 40);
     EXPECT_EQ(b.receive(), small);
     EXPECT_TRUE(dawdler.closedByServer(static_cast<int32_t>(PAGE_UPGRADE_MS) + 2000));
+    // The sleeper, which reads nothing, is closed once its output has not moved for the stall time.
+    std::this_thread::sleep_for(std::chrono::milliseconds(PAGE_STALL_MS - PAGE_UPGRADE_MS + 1500));
     server.stop();
     EXPECT_GT(meetCounters.dropped[DROP_PAGE_BACKLOG], 0u);
+    EXPECT_EQ(meetCounters.pagesTimedOut, 2u);
 }
 
 }  // namespace
