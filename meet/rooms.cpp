@@ -10,7 +10,7 @@ namespace {
 constexpr int32_t NO_ROOM = -1;
 constexpr int32_t CODE_INDEX_SIZE = 2 * MEET_ROOM_CAPACITY;      // open addressing, at most half full
 constexpr int32_t MEMBER_INDEX_SIZE = 4 * MEET_ROOM_CAPACITY;    // two members a room, at most half full
-constexpr int32_t SOURCE_TABLE_SIZE = 65536;
+constexpr int32_t SOURCE_TABLE_SIZE = MEET_ROOM_CAPACITY;
 constexpr uint32_t COOKIE_EPOCH_MS = 30000;                      // a cookie is good for 30 to 60 s
 constexpr uint32_t SOURCE_FORGET_MS = 10000;                     // a source slot unused this long may be taken
 constexpr int64_t REQUEST_COST = 1;

@@ -5,8 +5,13 @@
 #include "meet/protocol.h"
 #include "platform/server_io.h"
 
-// Fixed capacities; the limits below may only lower them.
+// Fixed capacities; the limits below may only lower them. The fuzz build
+// clears its tables for every input, so it keeps them small.
+#ifdef ZOR_MEET_FUZZ_TABLES
+constexpr int32_t MEET_ROOM_CAPACITY = 1024;
+#else
 constexpr int32_t MEET_ROOM_CAPACITY = 65536;
+#endif
 constexpr int32_t MEET_PAGE_CAPACITY = 4096;
 constexpr int32_t MEET_OUTBOX_CAPACITY = 1024;
 constexpr int32_t MEET_MAX_RELAY_BYTES = 2048;  // the game's datagram buffer
