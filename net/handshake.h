@@ -20,8 +20,9 @@ SyncPing readSyncPing(const uint8_t* bytes);
 // parseCommandLine, once the link is open: returns with the clocks agreed, or
 // the watchdog ends the process.
 void syncClocks();
-// Met by code, the server's role; otherwise the copy with the larger port leads; with equal ports the one whose address
-// (last octet weighing most) is larger, both addresses being non-zero.
+// Met by code, the role the server gave; otherwise the copy with the larger
+// port leads, with equal ports the one whose address (last octet weighing
+// most) is larger, both addresses being non-zero.
 bool isClockLeader();
 // One answered ping: the smallest round trip so far sets clockOffset so that
 // the leader's synchronised time reads the follower's local time.

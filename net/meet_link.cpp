@@ -57,10 +57,10 @@ bool splitServer(const char* word, char* name, uint16_t* port) {
     return true;
 }
 
-void showCode(const char code[MEET_CODE_CHARS], const char* first, char* out) {
-    // "First XXXX-XXXX" then the usual notice.
-    size_t n = std::strlen(first);
-    std::memcpy(out, first, n);
+// The connection notice naming the room: lead, the code as XXXX-XXXX, then the usual text.
+void writeRoomNotice(const char* lead, const char code[MEET_CODE_CHARS], char* out) {
+    size_t n = std::strlen(lead);
+    std::memcpy(out, lead, n);
     std::memcpy(out + n, code, 4);
     out[n + 4] = '-';
     std::memcpy(out + n + 5, code + 4, 4);
@@ -125,7 +125,7 @@ void meetByCode(const char* text) {
         // The notice waits for the code; until then Escape and the 30-second question still hold.
         peerLink.linkDeadline = localTime() + LINK_DEADLINE_MS;
     } else {
-        showCode(arguments.code, "Joining Room ", notice);
+        writeRoomNotice("Joining Room ", arguments.code, notice);
         setConnectionNotice(notice);
         checkLink(false);
     }
@@ -144,11 +144,15 @@ void meetByCode(const char* text) {
             request.cookie = reply.cookie;
             nextRequest = localTime();
         } else if (reply.type == MEET_ROOM && arguments.host && !connectionNoticeShown()) {
-            showCode(reply.code, "Your Room Code: ", notice);
+            writeRoomNotice("Your Room Code: ", reply.code, notice);
             setConnectionNotice(notice);
             checkLink(false);
         } else if (reply.type == MEET_PEER) {
             peerLink.meetRole = reply.detail == 1 ? MEET_ROLE_LEAD : MEET_ROLE_FOLLOW;
+            // Both copies send at the room's line speed (the host's, within the
+            // server's limit), which is also what the relay lets through.
+            int32_t roomBits = static_cast<int32_t>(reply.bitsPerSecond);
+            if (roomBits >= 12 && sendBudgetFor(roomBits) > 0) peerLink.sendBudget = sendBudgetFor(roomBits);
             break;
         } else if (reply.type == MEET_ERROR) {
             const char* reason = reply.detail == MEET_NO_SUCH_ROOM ? TEXT_MEET_NO_SUCH_ROOM

@@ -15,7 +15,8 @@
 #
 # In meet mode MEET_WRAP, A_WRAP and B_WRAP may name a command each process is
 # started through (ip netns exec NAMESPACE) and MEET_ADDRESS the server's
-# address as the copies reach it (default 127.0.0.1).
+# address as the copies reach it (default 127.0.0.1), and JOIN_BITS the line
+# speed B asks for (default BITS_PER_SECOND): B takes the host's from the server.
 #
 # usage: two_copies.sh HARNESS RELAY|ZOR_MEET plain|lossy|meet BITS_PER_SECOND WORK_DIR
 set -u
@@ -60,7 +61,7 @@ if [ "$mode" = meet ]; then
   a_pid=$!
   code=$(wait_for_match "$work/a.err" 's/.*Your Room Code: \([A-Z0-9-]*\).*/\1/p')
   ${B_WRAP:-} timeout "$copy_timeout" "$harness" --frame-ms 0 --stats --no-audio --until-tick "$end_tick" \
-    -- --join "${code:-none}" "$meet_at:$meet_port" "$bits" >"$work/b.out" 2>"$work/b.err" &
+    -- --join "${code:-none}" "$meet_at:$meet_port" "${JOIN_BITS:-$bits}" >"$work/b.out" 2>"$work/b.err" &
   b_pid=$!
 else
 # In order, so that through the relay A follows (its opponent port is larger)
