@@ -3,7 +3,7 @@
 #include <cstdint>
 #include "hud/font.h"
 
-constexpr int32_t DIAGNOSTICS_CAPACITY = 54;  // longest line (F2): 53 glyphs and the end
+constexpr int32_t DIAGNOSTICS_CAPACITY = 56;  // longest line (F2 of a link met by code): 55 glyphs and the end
 constexpr int32_t CREDIT_GLYPHS = 44;
 constexpr int32_t CREDIT_CAPACITY = CREDIT_GLYPHS + 1;
 
