@@ -18,7 +18,7 @@ constexpr const char* TEXT_MEET_ROOM_FULL = "Error: This Room Is Full";
 constexpr const char* TEXT_MEET_SERVER_FULL = "Error: The Meeting Server Is Full";
 constexpr const char* TEXT_MEET_CLOSED = "Error: The Room Was Closed";
 
-// PeerLink.meetRole: 0 outside a meeting, where the Part's port rule decides.
+// PeerLink.meetRole: 0 outside a meeting, where the port rule decides.
 enum MeetRole : int32_t { MEET_ROLE_NONE = 0, MEET_ROLE_FOLLOW = 1, MEET_ROLE_LEAD = 2 };
 
 // The two forms read from a command line.

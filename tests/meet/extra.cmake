@@ -1,4 +1,4 @@
-# The meeting server's tests link its own code (meet/ is not part of the game).
+# The meeting server's tests link its rooms, pages and loop (zor_meet); the game holds only its protocol.
 target_link_libraries(zor_tests_meet PRIVATE zor_meet)
 if(ZOR_FUZZ)
   foreach(target datagram page)
