@@ -171,6 +171,18 @@ TEST_F(StatusLine, TrafficLineOfALinkMetByCodeSaysItIsRelayed) {
     EXPECT_EQ(fieldValue(53, 1), 1u);
 }
 
+// Every glyph of the longest line lies inside the frame, and short lines
+// keep the usual size.
+TEST(StatusLineSize, theLongestLineFitsTheFrameAndShortOnesKeepTheirSize) {
+    for (int32_t length : {0, 4, 15, 49, 53, DIAGNOSTICS_CAPACITY - 1}) {
+        float size = statusGlyphSize(length);
+        EXPECT_LE(static_cast<float>(length) * size, STATUS_LINE_ROOM + 1e-6f) << length;
+        if (length <= 49) {
+            EXPECT_EQ(size, STATUS_GLYPH_SIZE) << length;
+        }
+    }
+}
+
 TEST_F(StatusLine, AveragePacketSizesAreZeroWithoutPackets) {
     hold({KEY_CODE_F3});
     updateStatusLine();
