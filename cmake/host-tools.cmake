@@ -6,6 +6,7 @@ set(ZOR_HOST_BUILD_DIR ${CMAKE_BINARY_DIR}/host)
 set(ZOR_HOST_ASSETC ${ZOR_HOST_BUILD_DIR}/tools/zor-assetc)
 set(ZOR_HOST_ICON_TOOL ${ZOR_HOST_BUILD_DIR}/tools/zor-make-ico)
 set(ZOR_HOST_HEADLESS ${ZOR_HOST_BUILD_DIR}/zor-headless)
+set(ZOR_HOST_MEET ${ZOR_HOST_BUILD_DIR}/zor-meet)
 
 # With Wine on this machine, the tests run the Windows programs and compare
 # them with the native ones.
@@ -36,8 +37,8 @@ endif()
 set(host_targets zor-assetc zor-make-ico)
 set(host_outputs ${ZOR_HOST_ASSETC} ${ZOR_HOST_ICON_TOOL})
 if(ZOR_WINE_TESTS)
-  list(APPEND host_targets zor-headless)
-  list(APPEND host_outputs ${ZOR_HOST_HEADLESS})
+  list(APPEND host_targets zor-headless zor-meet)
+  list(APPEND host_outputs ${ZOR_HOST_HEADLESS} ${ZOR_HOST_MEET})
 endif()
 add_custom_target(zor_host_tools
   COMMAND ${CMAKE_COMMAND} --build ${ZOR_HOST_BUILD_DIR} --target ${host_targets}

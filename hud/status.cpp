@@ -3,6 +3,7 @@
 
 #include "content/objects.h"
 #include "net/packets.h"
+#include "net/meet_link.h"
 #include "net/peer.h"
 #include "platform/keys.h"
 #include "core/clock.h"
@@ -111,6 +112,8 @@ void updateStatusLine() {
         at = appendField(at, 7, peerLink.bytesReceived);
         // Seconds since a state packet of the peer was last taken.
         at = appendField(at, 4, msSinceStateTaken() / 1000u);
+        // Met by code, one more digit: 1 while the link runs through the server's relay.
+        if (peerLink.meetRole != MEET_ROLE_NONE) at = appendField(at, 1, 1);
         *at = 0;
         statusText = diagnosticsLine;
     } else if (keyHeld(KEY_CODE_F3)) {

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include "hud/font.h"
 
-constexpr int32_t DIAGNOSTICS_CAPACITY = 54;  // longest line (F2): 53 glyphs and the end
+constexpr int32_t DIAGNOSTICS_CAPACITY = 56;  // longest line (F2 of a link met by code): 55 glyphs and the end
 constexpr int32_t CREDIT_GLYPHS = 44;
 constexpr int32_t CREDIT_CAPACITY = CREDIT_GLYPHS + 1;
 
@@ -25,6 +25,15 @@ extern const SegmentGlyph* statusText;
 // key (volume, flash setting, no pause in network play), else the play status.
 void updateStatusLine();
 uint32_t rockChecksum();
+// The frame loop: the glyph size (a fraction of the frame's width) the status
+// line of length glyphs is drawn at: 0.02, or less for a line that would not
+// fit in all but a hundredth of the width at each side.
+constexpr float STATUS_GLYPH_SIZE = 0.02f;
+constexpr float STATUS_LINE_ROOM = 0.98f;
+inline float statusGlyphSize(int32_t length) {
+    float wide = static_cast<float>(length);
+    return wide * STATUS_GLYPH_SIZE > STATUS_LINE_ROOM ? STATUS_LINE_ROOM / wide : STATUS_GLYPH_SIZE;
+}
 // Every frame (and once at start-up), just before presentation.
 void checkCreditKeys();
 uint8_t nextCreditByte(bool reset);

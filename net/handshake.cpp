@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "net/packets.h"
+#include "net/meet_link.h"
 #include "net/peer.h"
 #include "net/watchdog.h"
 #include "core/clock.h"
@@ -158,6 +159,8 @@ bool isHandshakeDatagram(const uint8_t* bytes, int32_t length) {
 bool isClockLeader() { return handshake.settled ? handshake.leads : clockRuleLeads(); }
 
 bool clockRuleLeads() {
+    // Met by code, the server decided, and told each copy its own side.
+    if (peerLink.meetRole != MEET_ROLE_NONE) return peerLink.meetRole == MEET_ROLE_LEAD;
     uint32_t own = static_cast<uint32_t>(peerLink.ownPort);
     uint32_t opponent = static_cast<uint32_t>(peerLink.opponentPort);
     if (opponent < own) return true;

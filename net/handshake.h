@@ -53,9 +53,10 @@ void syncClocks();
 // Whether this copy leads: the role the handshake settled on once it is
 // over, and the rule's until then.
 bool isClockLeader();
-// The rule both copies apply alike from what was typed: the copy with the
-// larger port leads; with equal ports the one whose address (last octet
-// weighing most) is larger, both addresses being non-zero.
+// The rule both copies apply alike: met by code, the role the server gave;
+// otherwise, from what was typed, the copy with the larger port leads; with
+// equal ports the one whose address (last octet weighing most) is larger,
+// both addresses being non-zero.
 bool clockRuleLeads();
 // One answered ping: the smallest round trip so far sets clockOffset so that
 // the leader's synchronised time reads the follower's local time.

@@ -3,13 +3,15 @@
 
 #include <cstdlib>
 
+#include "meet/protocol.h"
 #include "net/handshake.h"
+#include "net/meet_link.h"
 #include "platform/msgbox.h"
 #include "platform/sockets.h"
 #include "core/clock.h"
 #include "core/world.h"
 
-PeerLink peerLink = {false, {}, 0, {}, 0, SOCKET_NONE, DEFAULT_SEND_BUDGET, 0, 0, 0, 0, 0, 0, 0, 0, {}, 0, 0};
+PeerLink peerLink = {false, {}, 0, {}, 0, SOCKET_NONE, DEFAULT_SEND_BUDGET, 0, 0, 0, 0, 0, 0, 0, 0, {}, 0, 0, MEET_ROLE_NONE};
 uint8_t datagramBuffer[RECEIVE_BUFFER_BYTES];
 
 namespace {
@@ -68,12 +70,18 @@ int32_t resolveOrEnd(const char* host, NetAddress* addresses, const char* text, 
 
 // A router in front of this machine only matters for an IPv4 address of a
 // home network, or "any": not for two copies on one machine, and IPv6 needs none.
-bool wantsPortMapping(const NetAddress& own, const NetAddress& opponent) {
+bool wantsPortMapping(const NetAddress& own, int32_t ownPort, const NetAddress& opponent) {
+    if (ownPort == 0) return false;  // a port the system picks, as for a meeting by code
     if (own.family != NET_IPV4 || opponent.family != NET_IPV4) return false;
     if (own.bytes[0] == 127 || opponent.bytes[0] == 127) return false;
     bool homeNetwork = own.bytes[0] == 10 || (own.bytes[0] == 172 && (own.bytes[1] & 0xF0) == 16) ||
                        (own.bytes[0] == 192 && own.bytes[1] == 168);
     return homeNetwork || isAnyAddress(own);
+}
+
+// Met through zor-meet, the opponent is the server: its own late replies are not the game's.
+bool isServerReply(int32_t length) {
+    return peerLink.meetRole != MEET_ROLE_NONE && isMeetDatagram(datagramBuffer, length);
 }
 
 const char* bindFailureText(SocketFailure failure) {
@@ -120,6 +128,11 @@ void parseCommandLine(const char* text) {
     peerLink.ownAddress = NetAddress{};
     peerLink.opponentAddress = NetAddress{};
     if (isBlankCommandLine(text)) return;
+    if (isMeetCommandLine(text)) {
+        meetByCode(text);
+        syncClocks();
+        return;
+    }
 
     static CommandLineArguments arguments;
     scanCommandLine(text, &arguments);
@@ -158,7 +171,7 @@ void openPeerLink(const char* ownHost, int32_t ownPort, const char* opponentHost
     SocketFailure failure = SOCKET_OK;
     peerLink.socket = socketOpenUdp(own, static_cast<uint16_t>(ownPort), &failure);
     if (peerLink.socket == SOCKET_NONE) endNetworkSetUp(bindFailureText(failure), EXIT_CANNOT_BIND);
-    if (wantsPortMapping(own, opponent)) socketMapPort(static_cast<uint16_t>(ownPort), PORT_MAPPING_TIMEOUT_MS);
+    if (wantsPortMapping(own, ownPort, opponent)) socketMapPort(static_cast<uint16_t>(ownPort), PORT_MAPPING_TIMEOUT_MS);
     peerLink.active = true;
     networkPlay = true;
 }
@@ -218,7 +231,7 @@ int32_t receiveFromPeer() {
     uint16_t port = 0;
     int32_t length = socketReceiveFrom(peerLink.socket, datagramBuffer, RECEIVE_BUFFER_BYTES, &address, &port);
     if (length < 0) return PEER_NOTHING;
-    if (!isFromOpponent(address, port)) return PEER_STRANGER;
+    if (!isFromOpponent(address, port) || isServerReply(length)) return PEER_STRANGER;
     return length;
 }
 
@@ -226,7 +239,7 @@ int32_t receiveFromPeerAnyPort(uint16_t* port) {
     NetAddress address{};
     int32_t length = socketReceiveFrom(peerLink.socket, datagramBuffer, RECEIVE_BUFFER_BYTES, &address, port);
     if (length < 0) return PEER_NOTHING;
-    if (!sameAddress(address, peerLink.opponentAddress)) return PEER_STRANGER;
+    if (!sameAddress(address, peerLink.opponentAddress) || isServerReply(length)) return PEER_STRANGER;
     return length;
 }
 

@@ -50,6 +50,7 @@ struct PeerLink {
     // low 16 bits of opponentPort, until the handshake hears the opponent
     // from another port of its address (its router gave it another).
     uint16_t opponentSocketPort;
+    int32_t meetRole;          // MeetRole: the role zor-meet gave, 0 outside a meeting
 };
 
 extern PeerLink peerLink;

@@ -6,9 +6,21 @@
 #include "platform/msgbox.h"
 #include "core/clock.h"
 
+namespace {
+
+const char* noticeText = TEXT_CONNECTION_NOTICE;
+bool noticeShown;
+
+}  // namespace
+
+void setConnectionNotice(const char* text) { noticeText = text; }
+
+bool connectionNoticeShown() { return noticeShown; }
+
 void checkLink(bool watching) {
     if (!watching) {
-        showMessageBox(TEXT_CONNECTION_NOTICE, NOTICE_CAPTION, MESSAGE_BOX_OK);
+        if (!noticeShown) showMessageBox(noticeText, NOTICE_CAPTION, MESSAGE_BOX_OK);
+        noticeShown = true;
         peerLink.linkDeadline = localTime() + LINK_DEADLINE_MS;
         return;
     }

@@ -15,4 +15,8 @@ constexpr const char* TEXT_CONNECTION_ABORTED = "Connection Aborted!";
 // Handshake loops. watching = false: shows the notice and arms the deadline.
 // watching = true: ends the process with exit code 9 on Escape or on Cancel
 // of the question shown once the deadline has passed; Retry re-arms it.
+// The notice is shown once per process.
 void checkLink(bool watching);
+// Meeting by code: the notice to show instead of TEXT_CONNECTION_NOTICE (it names the room).
+void setConnectionNotice(const char* text);
+bool connectionNoticeShown();

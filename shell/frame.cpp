@@ -105,6 +105,17 @@ void waitForWork() {
     readClockBetweenFrames();
     if (woken || forSend) frameWanted = true;
 }
+
+// The status line, centred at the foot of the frame; a line too long for
+// the frame's width at the usual glyph size (the F2 figures) is drawn
+// smaller, so that its first and last glyphs show too.
+void drawStatusLine() {
+    int32_t length = textLength(statusText);
+    float size = statusGlyphSize(length);
+    drawText(255, statusText, 0.5f - static_cast<float>(length) * size * 0.5f, 0.97f + (STATUS_GLYPH_SIZE - size) * 0.5f,
+             size);
+}
+
 }  // namespace
 
 bool createMainWindow() {
@@ -212,7 +223,7 @@ void runFrame() {
     // The display over the scene; the clock read for the next frame, whose
     // figures the status line then shows.
     drawHud();
-    drawText(255, statusText, 0.5f - static_cast<float>(textLength(statusText)) * 0.02f * 0.5f, 0.97f, 0.02f);
+    drawStatusLine();
     updateTickTarget();
     updateStatusLine();
     pumpAudio();
@@ -235,7 +246,7 @@ void runPausedFrame() {
     drawScene();
     drawHud();
     updateStatusLine();
-    drawText(255, statusText, 0.5f - static_cast<float>(textLength(statusText)) * 0.02f * 0.5f, 0.97f, 0.02f);
+    drawStatusLine();
     drawText(255, STATUS_PAUSED, 0.5f - static_cast<float>(textLength(STATUS_PAUSED)) * 0.06f * 0.5f, 0.5f, 0.06f);
     endFrame();
 }

@@ -6,6 +6,7 @@
 #include "content/objects.h"
 #include "hud_support.h"
 #include "net/packets.h"
+#include "net/meet_link.h"
 #include "net/peer.h"
 #include "platform/headless/headless.h"
 #include "platform/keys.h"
@@ -26,6 +27,7 @@ protected:
         savedBullets = liveBulletCount;
         resetWorld();
         peerLink.active = false;
+        peerLink.meetRole = MEET_ROLE_NONE;
         peerLink.packetsSent = peerLink.bytesSent = peerLink.packetsReceived = peerLink.bytesReceived = 0;
         peerLink.minimumRoundTrip = 2147483647u;  // not measured in single play
         static bool windowOpen = windowCreate(512, 384, nullptr);  // keys are read only with a window
@@ -156,6 +158,29 @@ TEST_F(StatusLine, TrafficLineCountsPacketsAndBytes) {
     EXPECT_EQ(fieldValue(24, 7), 0u);
     EXPECT_EQ(fieldValue(32, 7), 0u);  // no packets received: no rate
     EXPECT_EQ(fieldValue(40, 7), 31u);
+}
+
+TEST_F(StatusLine, TrafficLineOfALinkMetByCodeSaysItIsRelayed) {
+    peerLink.active = true;
+    peerLink.meetRole = MEET_ROLE_FOLLOW;
+    peerLink.bytesReceived = 31;
+    hold({KEY_CODE_F2});
+    updateStatusLine();
+    ASSERT_EQ(textLength(statusText), 55);
+    EXPECT_EQ(fieldValue(40, 7), 31u);
+    EXPECT_EQ(fieldValue(53, 1), 1u);
+}
+
+// Every glyph of the longest line lies inside the frame, and short lines
+// keep the usual size.
+TEST(StatusLineSize, theLongestLineFitsTheFrameAndShortOnesKeepTheirSize) {
+    for (int32_t length : {0, 4, 15, 49, 53, DIAGNOSTICS_CAPACITY - 1}) {
+        float size = statusGlyphSize(length);
+        EXPECT_LE(static_cast<float>(length) * size, STATUS_LINE_ROOM + 1e-6f) << length;
+        if (length <= 49) {
+            EXPECT_EQ(size, STATUS_GLYPH_SIZE) << length;
+        }
+    }
 }
 
 TEST_F(StatusLine, AveragePacketSizesAreZeroWithoutPackets) {

@@ -14,6 +14,24 @@ foreach(route plain lossy paced)
   set_tests_properties(net_two_copies_${route} PROPERTIES TIMEOUT 120 PROCESSORS 2
                        FAIL_REGULAR_EXPRESSION "FAIL:")
 endforeach()
+# The same two copies meeting by a room code and playing through zor-meet.
+if(TARGET zor-meet)
+  add_test(NAME net_two_copies_meet
+           COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/net/two_copies.sh $<TARGET_FILE:zor-headless>
+                   $<TARGET_FILE:zor-meet> meet 28800 ${CMAKE_CURRENT_BINARY_DIR}/net_two_copies_meet)
+  set_tests_properties(net_two_copies_meet PROPERTIES TIMEOUT 120 PROCESSORS 3 FAIL_REGULAR_EXPRESSION "FAIL:")
+  # A slow line hosted, a fast one asked for by the joiner: both keep to the host's.
+  add_test(NAME net_two_copies_meet_slow_host
+           COMMAND ${CMAKE_COMMAND} -E env JOIN_BITS=115200 bash ${CMAKE_CURRENT_SOURCE_DIR}/net/two_copies.sh
+                   $<TARGET_FILE:zor-headless> $<TARGET_FILE:zor-meet> meet 9600
+                   ${CMAKE_CURRENT_BINARY_DIR}/net_two_copies_meet_slow_host)
+  set_tests_properties(net_two_copies_meet_slow_host PROPERTIES TIMEOUT 120 PROCESSORS 3 FAIL_REGULAR_EXPRESSION "FAIL:")
+  # Both copies reach the server by IPv6 ("[::1]:port").
+  add_test(NAME net_two_copies_meet_ipv6
+           COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/net/two_copies.sh $<TARGET_FILE:zor-headless>
+                   $<TARGET_FILE:zor-meet> meet 28800 ${CMAKE_CURRENT_BINARY_DIR}/net_two_copies_meet_ipv6 ::1)
+  set_tests_properties(net_two_copies_meet_ipv6 PROPERTIES TIMEOUT 120 PROCESSORS 3 FAIL_REGULAR_EXPRESSION "FAIL:")
+endif()
 
 if(ZOR_FUZZ)
   add_executable(zor_fuzz_receive ${CMAKE_CURRENT_SOURCE_DIR}/net/receive_fuzz.cpp)

@@ -8,6 +8,7 @@
 
 #include "net/handshake.h"
 #include "net/packets.h"
+#include "net/meet_link.h"
 #include "net/peer.h"
 #include "net/watchdog.h"
 #include "platform/clock.h"
@@ -120,6 +121,29 @@ TEST(ClockLeader, portsDecideThenAddressesWithTheLastOctetWeighingMost) {
         EXPECT_EQ(isClockLeader(), c.leads) << c.ownPort << " " << c.opponentPort << " " << int(c.own.bytes[15]);
     }
     peerLink = saved;
+}
+
+TEST(ClockLeader, metByCodeTheServersRoleStandsAgainstThePorts) {
+    struct Case {
+        int32_t meetRole, ownPort, opponentPort;
+        bool leads;
+    } cases[] = {
+        {MEET_ROLE_LEAD, 0, 7412, true},
+        {MEET_ROLE_FOLLOW, 7412, 0, false},
+        {MEET_ROLE_NONE, 7412, 0, true},
+    };
+    PeerLink saved = peerLink;
+    Handshake savedHandshake = handshake;
+    handshake.settled = false;
+    for (const Case& c : cases) {
+        peerLink.meetRole = c.meetRole;
+        peerLink.ownPort = c.ownPort;
+        peerLink.opponentPort = c.opponentPort;
+        EXPECT_EQ(clockRuleLeads(), c.leads) << c.meetRole;
+        EXPECT_EQ(isClockLeader(), c.leads) << c.meetRole;
+    }
+    peerLink = saved;
+    handshake = savedHandshake;
 }
 
 TEST(ClockSample, smallestRoundTripSetsTheOffsetAndTheEarliestOfEqualOnesWins) {

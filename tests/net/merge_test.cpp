@@ -4,6 +4,8 @@
 #include <cstring>
 
 #include "net/packets.h"
+#include "meet/protocol.h"
+#include "net/meet_link.h"
 #include "net/peer.h"
 #include "platform/sockets.h"
 #include "shell/clock.h"
@@ -493,6 +495,44 @@ TEST_F(PacketMerge, theHandshakeHearsAnyPortOfTheOpponentsAddressOnly) {
     socketClose(opponent);
     socketClose(movedPort);
     socketClose(otherAddress);
+    closePeerLink();
+}
+
+// Met by code the opponent is the server, whose late replies to the meeting
+// (a repeated "peer" answer) must never pass for the game's datagrams, in the
+// handshake or after it; outside a meeting the same bytes are the opponent's.
+TEST_F(PacketMerge, theMeetingServersRepliesAreNotTheGamesWhenMetByCode) {
+    peerLink.active = false;
+    networkPlay = false;
+    int32_t server = socketOpenUdp(loopbackAddress(1), 0, nullptr);
+    ASSERT_NE(server, SOCKET_NONE);
+    const uint16_t ownPort = freePort();
+    openPeerLink("127.0.0.1", ownPort, "127.0.0.1", boundPort(server));
+    MeetMessage told{};
+    told.type = MEET_PEER;
+    uint8_t reply[MEET_DATAGRAM_BYTES];
+    encodeMeetMessage(told, reply);
+    struct Case {
+        int32_t meetRole;
+        bool anyPort;
+        int32_t result;
+    } cases[] = {
+        {MEET_ROLE_LEAD, false, PEER_STRANGER},
+        {MEET_ROLE_FOLLOW, true, PEER_STRANGER},
+        {MEET_ROLE_NONE, false, MEET_DATAGRAM_BYTES},
+        {MEET_ROLE_NONE, true, MEET_DATAGRAM_BYTES},
+    };
+    for (const Case& c : cases) {
+        peerLink.meetRole = c.meetRole;
+        socketSendTo(server, reply, sizeof reply, loopbackAddress(1), ownPort);
+        uint16_t port = 0;
+        int32_t got = PEER_NOTHING;
+        for (int32_t tries = 0; tries < 1000 && got == PEER_NOTHING; tries++)
+            got = c.anyPort ? receiveFromPeerAnyPort(&port) : receiveFromPeer();
+        EXPECT_EQ(got, c.result) << c.meetRole << " " << c.anyPort;
+    }
+    peerLink.meetRole = MEET_ROLE_NONE;
+    socketClose(server);
     closePeerLink();
 }
 

@@ -15,21 +15,30 @@
 # every destination, replies only), upnp (strict, but runs a UPnP IGD and
 # NAT-PMP daemon that can open the port on request).
 #
+# With --meet, two more cases meet by a room code instead of addresses: a
+# zor-meet runs on the public bridge, home A hosts, home B joins with the code
+# A shows, and the two play through whatever the server arranges; the verdict
+# says whether the server relayed their datagrams.
+#
 # Needs root, ip and nft. Every datagram stays inside the namespaces made
 # here; all of them are removed at the end, also on failure or interrupt.
+# Their names start with NAT_TESTBED_PREFIX (default z29) and this run's id.
 #
-# usage: nat_testbed.sh [--report] [--harness-b OTHER] HARNESS WORK_DIR [CASE...]
+# usage: nat_testbed.sh [--report] [--harness-b OTHER] [--meet ZOR_MEET] HARNESS WORK_DIR [CASE...]
 #   --report      print the table only; a case that misses its outcome does
 #                 not fail the run (for measuring a build that predates it)
 #   --harness-b   the harness the home B copy runs (default: HARNESS)
+#   --meet        the meeting server, for the cases that meet by code
 set -u
 
 report_only=0
 harness_b=""
+meet=""
 while [ $# -gt 0 ]; do
   case $1 in
     --report) report_only=1; shift ;;
     --harness-b) harness_b=$2; shift 2 ;;
+    --meet) meet=$(readlink -f "$2"); shift 2 ;;
     *) break ;;
   esac
 done
@@ -50,7 +59,9 @@ fi
 # own/opp "-" take the usual address for the home's place (its private
 # address behind a router, its public one on the bridge; the other side's
 # public address or router). expect: play, fail (30-second question) or
-# bind (the copy in home A cannot bind its own address).
+# bind (the copy in home A cannot bind its own address), meet (both meet by
+# code through the server and play; relayed as well when both routers are
+# symmetric, for no datagram of theirs can find the other directly).
 all_cases=(
   "nonat        none      none       5000 5001  -        -        -   -   4 play"
   "cone-cone    cone      cone       5000 5001  -        -        -   -   4 play"
@@ -65,6 +76,12 @@ all_cases=(
   "ipv6         none      none       5000 5001  ::       -        -   -   6 play"
   "mapped       upnp      symmetric  5000 5001  -        -        -   -   4 play"
 )
+if [ -n "$meet" ]; then
+  all_cases+=(
+    "meet-strict  strict    strict     -    -     -        -        -   -   4 meet"
+    "meet-sym     symmetric symmetric  -    -     -        -        -   -   4 meet"
+  )
+fi
 if [ $# -gt 0 ]; then
   cases=()
   for want in "$@"; do
@@ -76,7 +93,7 @@ else
   cases=("${all_cases[@]}")
 fi
 
-prefix="z29-$$"
+prefix="${NAT_TESTBED_PREFIX:-z29}-$$"
 cleanup() {
   local pids
   pids=$(cat "$work"/*.pid 2>/dev/null)
@@ -93,6 +110,7 @@ trap 'exit 130' INT TERM
 public_a=198.51.100.1   # router A (or home A itself when it has no router)
 public_b=203.0.113.1
 home=192.168.1.2
+meet_at=203.0.113.100   # the meeting server, on the bridge itself
 v6_a=2001:db8::11
 v6_b=2001:db8::12
 
@@ -280,15 +298,33 @@ run_case() {
   [ "$opp_b" = - ] && opp_b=$([ "$family" = 6 ] && echo $v6_a || echo $public_a)
   sleep 0.3; [ -n "${NAT_TESTBED_TRACE:-}" ] && { for n in $(ip netns list | awk "{print \$1}" | grep "^$prefix-$c-"); do echo "== $n"; ip -n $n -br addr; done; }
   local out="$work/$c"
+  local line_a=("$own_a" "$pa" "$opp_a" "$pb" 28800) line_b=("$own_b" "$pb" "$opp_b" "$pa" 28800)
+  rm -f "$out-a.err" "$out-meet.log"
+  if [ "$expect" = meet ]; then
+    # The server on the bridge, reached by both routers as on-link.
+    ip -n "$pub" addr add "$meet_at/24" dev zbr
+    on_link_routes "$pub" zbr
+    ip netns exec "$pub" "$meet" --no-pages --status-seconds 5 2>"$out-meet.log" &
+    echo $! >"$out-meet.pid"
+    line_a=(--host "$meet_at:7412" 28800)
+  fi
   ip netns exec "$prefix-$c-ha" timeout "$copy_timeout" "$harness" --frame-ms 0 $rest_a --client 160x120 --stats --no-audio \
-    --until-tick "$end_tick" --keys "$keys" -- "$own_a" "$pa" "$opp_a" "$pb" 28800 \
-    >"$out-a.out" 2>"$out-a.err" &
+    --until-tick "$end_tick" --keys "$keys" -- "${line_a[@]}" >"$out-a.out" 2>"$out-a.err" &
   local a_pid=$!
   echo $a_pid >"$out-a.pid"
+  if [ "$expect" = meet ]; then
+    local code="" i
+    for ((i = 0; i < 100; i++)); do
+      code=$(sed -n 's/.*Your Room Code: \([A-Z0-9-]*\).*/\1/p' "$out-a.err" 2>/dev/null)
+      [ -n "$code" ] && break
+      sleep 0.1
+    done
+    line_b=(--join "${code:-none}" "$meet_at:7412" 28800)
+  fi
   local b_pid=""
   if [ "$expect" != bind ]; then
     ip netns exec "$prefix-$c-hb" timeout "$copy_timeout" "$harness_b" --frame-ms 0 $rest_b --client 160x120 --stats --no-audio \
-      --until-tick "$end_tick" -- "$own_b" "$pb" "$opp_b" "$pa" 28800 >"$out-b.out" 2>"$out-b.err" &
+      --until-tick "$end_tick" -- "${line_b[@]}" >"$out-b.out" 2>"$out-b.err" &
     b_pid=$!
     echo $b_pid >"$out-b.pid"
   fi
@@ -300,6 +336,14 @@ run_case() {
     b_status=$?
   fi
   rm -f "$out-a.pid" "$out-b.pid"
+  local relayed=0
+  if [ -f "$out-meet.pid" ]; then
+    kill "$(cat "$out-meet.pid")" 2>/dev/null
+    rm -f "$out-meet.pid"
+    sleep 0.2
+    # The figures lines count what was relayed in each interval.
+    relayed=$(sed -n 's/.*relayed \([0-9]*\) datagrams.*/\1/p' "$out-meet.log" | awk '{ s += $1 } END { print s + 0 }')
+  fi
   local seconds=$(($(date +%s) - started))
 
   local last_a last_b role_a=- role_b=- got_a=0 got_b=0
@@ -330,7 +374,7 @@ run_case() {
 
   local verdict=ok why=""
   case $expect in
-    play)
+    play | meet)
       [ "$a_status" = 0 ] && [ "$b_status" = 0 ] || why="exit $a_status/$b_status"
       if [ -z "$why" ]; then
         { [ "$role_a" = leader ] && [ "$role_b" = follower ]; } || { [ "$role_a" = follower ] && [ "$role_b" = leader ]; } ||
@@ -340,6 +384,11 @@ run_case() {
       if [ -z "$why" ]; then
         awk -v p="$percent" -v l="$longest" -v n="$common" 'BEGIN { exit !(n >= 800 && p >= 97 && l <= 16) }' ||
           why="agreement $percent % over $common ticks, longest $longest"
+      fi
+      if [ "$expect" = meet ]; then
+        grep -q "Joining Room $code" "$out-b.err" || why="$why; B's notice does not name the room"
+        [ "$ra" = symmetric ] && [ "$rb" = symmetric ] && [ "$relayed" -eq 0 ] && why="$why; nothing relayed"
+        verdict="ok ($([ "$relayed" -gt 0 ] && echo "relayed, $relayed datagrams" || echo direct))"
       fi ;;
     fail)
       [ "$a_status" = 9 ] && [ "$b_status" = 9 ] || why="exit $a_status/$b_status"

@@ -1,5 +1,7 @@
 #!/usr/bin/env bash
-# Two copies of the game on loopback, directly or through the lossy relay.
+# Two copies of the game on loopback, directly, through the lossy relay, or
+# meeting by a room code through zor-meet (meet: A hosts, B joins with the
+# code A shows, and both play through the server's relay).
 # Copy A starts a game with P, turns, thrusts and fires for a quarter of a
 # minute of game time and then stops; copy B stays in its attract sequence and
 # follows A's levels. Long play is the business of the virtual-clock matches
@@ -11,12 +13,18 @@
 # run these tests on one machine at the same time, and a copy whose port is
 # taken cannot bind it and hears nothing.
 #
-# usage: two_copies.sh HARNESS RELAY plain|lossy|paced BITS_PER_SECOND WORK_DIR [ADDRESS]
+# In meet mode MEET_WRAP, A_WRAP and B_WRAP may name a command each process is
+# started through (ip netns exec NAMESPACE) and MEET_ADDRESS the server's
+# address as the copies reach it (default ADDRESS), and JOIN_BITS the line
+# speed B asks for (default BITS_PER_SECOND): B takes the host's from the server.
+#
+# usage: two_copies.sh HARNESS RELAY|ZOR_MEET plain|lossy|paced|meet BITS_PER_SECOND WORK_DIR [ADDRESS]
 # (paced: directly, with both copies waiting for ticks, datagrams and their
 # packets' turns between frames, as the windowed game does)
 # ADDRESS is the loopback address both copies use (127.0.0.1, or ::1 for
 # IPv6; the lossy relay speaks IPv4 only).
 set -u
+. "$(dirname "${BASH_SOURCE[0]}")/../support/wait_for.sh"
 harness=$1
 relay=$2
 mode=$3
@@ -35,7 +43,7 @@ check_from=1600      # rock fields compared from here to the end
 copy_timeout=90      # seconds; no copy may hang the test
 
 mkdir -p "$work"
-rm -f "$work"/*.out "$work"/*.err
+rm -f "$work"/*.out "$work"/*.err "$work"/meet.log
 
 # A: P starts the game; then a steady right turn, a thrust pulse every 320
 # ticks and a shot every 80 ticks until fire_end.
@@ -43,6 +51,25 @@ keys="@$start_press-$start_release:P,@$fly_from-$fire_end:W"
 for ((t = fly_from + 20; t + 20 <= fire_end; t += 320)); do keys="$keys,@$t-$((t + 20)):O"; done
 for ((t = fly_from + 40; t + 3 <= fire_end; t += 80)); do keys="$keys,@$t-$((t + 3)):P"; done
 
+if [ "$mode" = meet ]; then
+  meet_at=${MEET_ADDRESS:-$address}
+  case $meet_at in *:*) meet_at="[$meet_at]" ;; esac  # an IPv6 address before its port
+  ${MEET_WRAP:-} "$relay" --udp-port 0 --no-pages --status-seconds 5 2>"$work/meet.log" &
+  relay_pid=$!
+  meet_port=$(wait_for_match "$work/meet.log" 's/.*serving on UDP port \([0-9]*\),.*/\1/p')
+  if [ -z "$meet_port" ]; then
+    echo "FAIL: zor-meet did not start"
+    kill "$relay_pid" 2>/dev/null
+    exit 1
+  fi
+  ${A_WRAP:-} timeout "$copy_timeout" "$harness" --frame-ms 0 --stats --no-audio --until-tick "$end_tick" \
+    --keys "$keys" -- --host "$meet_at:$meet_port" "$bits" >"$work/a.out" 2>"$work/a.err" &
+  a_pid=$!
+  code=$(wait_for_match "$work/a.err" 's/.*Your Room Code: \([A-Z0-9-]*\).*/\1/p')
+  ${B_WRAP:-} timeout "$copy_timeout" "$harness" --frame-ms 0 --stats --no-audio --until-tick "$end_tick" \
+    -- --join "${code:-none}" "$meet_at:$meet_port" "${JOIN_BITS:-$bits}" >"$work/b.out" 2>"$work/b.err" &
+  b_pid=$!
+else
 # In order, so that through the relay A follows (its opponent port is larger)
 # and B leads (its opponent port is smaller).
 read -r a_port relay_a relay_b b_port <<<"$("$relay" --free-ports 4 | tr ' ' '\n' | sort -n | tr '\n' ' ')"
@@ -70,6 +97,7 @@ a_pid=$!
 timeout "$copy_timeout" "$harness" --frame-ms 0 $pace --stats --no-audio --until-tick "$end_tick" \
   -- "$address" "$b_port" "$address" "$b_opponent" "$bits" >"$work/b.out" 2>"$work/b.err" &
 b_pid=$!
+fi
 wait "$a_pid"
 a_status=$?
 wait "$b_pid"
@@ -78,6 +106,12 @@ if [ "$mode" = lossy ]; then
   kill "$relay_pid" 2>/dev/null
   wait "$relay_pid" 2>/dev/null
   cat "$work/relay.out"
+elif [ "$mode" = meet ]; then
+  kill "$relay_pid" 2>/dev/null
+  wait "$relay_pid" 2>/dev/null
+  cat "$work/meet.log"
+  grep -q "Joining Room $code" "$work/b.err" || fail "copy B's notice does not name the room"
+  grep -q "dropped: none" "$work/meet.log" || fail "the server dropped game datagrams"
 fi
 
 failed=0

@@ -4,13 +4,28 @@
 # other, the Windows copy follows the Linux copy's new game, rock checksums
 # agree, line use within the budget). The Linux copy plays, the Windows copy
 # watches from its attract world. Ports: free ones, picked at run time.
-# Usage: net_with_linux.sh NATIVE_HARNESS WINDOWS_HARNESS_EXE TWO_COPIES_SCRIPT OUT_DIR [ADDRESS]
+# With ZOR_MEET the two meet by a room code through that (Linux) zor-meet
+# instead: the Linux copy hosts, the Windows copy joins.
+# Usage: net_with_linux.sh NATIVE_HARNESS WINDOWS_HARNESS_EXE TWO_COPIES_SCRIPT OUT_DIR [ADDRESS [ZOR_MEET]]
 # ADDRESS: 127.0.0.1 (the default), or ::1 for IPv6 through Windows Sockets 2.
 set -u
-native=$1; exe=$2; two_copies=$3; out=$4; address=${5:-127.0.0.1}
+native=$1; exe=$2; two_copies=$3; out=$4; address=${5:-127.0.0.1}; meet=${6:-}
 mkdir -p "$out"
 . "$(dirname "${BASH_SOURCE[0]}")/../../tools/wine-env.sh"
 zor_wine_begin
+
+if [ -n "$meet" ]; then
+  [ -x "$meet" ] || { echo "FAIL: no meeting server at $meet"; exit 1; }
+  wrapper=$ZOR_WINE_TMP/copy.sh
+  cat >"$wrapper" <<WRAP
+#!/usr/bin/env bash
+for argument in "\$@"; do [ "\$argument" = --join ] && exec wine "$exe" "\$@"; done
+exec "$native" "\$@"
+WRAP
+  chmod +x "$wrapper"
+  bash "$two_copies" "$wrapper" "$meet" meet 28800 "$out" "$address"
+  exit
+fi
 
 # The two-copy script asks its relay for free ports; plain play needs no
 # relay, so a stand-in hands out four distinct free ones. Of those the script

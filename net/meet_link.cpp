@@ -1,0 +1,184 @@
+// The copy's side of a meeting: requests to zor-meet until it names the opponent, then play through its relay.
+#include "net/meet_link.h"
+
+#include <cstring>
+
+#include "core/clock.h"
+#include "meet/protocol.h"
+#include "net/peer.h"
+#include "net/watchdog.h"
+#include "platform/clock.h"
+
+namespace {
+
+const char* skipBlanks(const char* p) {
+    while (*p == ' ' || *p == '\t') ++p;
+    return p;
+}
+
+// Copies the next word (at most capacity - 1 characters) and returns what follows; "" at the end.
+const char* nextWord(const char* p, char* word, int32_t capacity, bool* tooLong) {
+    p = skipBlanks(p);
+    int32_t n = 0;
+    while (*p != '\0' && *p != ' ' && *p != '\t') {
+        if (n + 1 < capacity) {
+            word[n++] = *p;
+        } else {
+            *tooLong = true;
+        }
+        ++p;
+    }
+    word[n] = '\0';
+    return p;
+}
+
+bool isNumber(const char* word) {
+    if (*word == '\0') return false;
+    for (const char* p = word; *p != '\0'; ++p) {
+        if (*p < '0' || *p > '9') return false;
+    }
+    return true;
+}
+
+// "name", "name:port", an IPv4 or IPv6 literal, or "[v6]:port": the name or
+// literal into name (without brackets) and the port, MEET_SERVER_PORT if none.
+bool splitServer(const char* word, char* name, uint16_t* port) {
+    const char* start = word;
+    const char* end = nullptr;   // one past the host's text
+    const char* colon = nullptr; // before the port, if any
+    if (*word == '[') {
+        start = word + 1;
+        end = std::strchr(start, ']');
+        if (end == nullptr) return false;
+        if (end[1] == ':') {
+            colon = end + 1;
+        } else if (end[1] != '\0') {
+            return false;
+        }
+    } else {
+        colon = std::strchr(word, ':');
+        // More than one colon: an IPv6 literal without a port.
+        if (colon != nullptr && std::strchr(colon + 1, ':') != nullptr) colon = nullptr;
+        end = colon != nullptr ? colon : word + std::strlen(word);
+    }
+    size_t length = static_cast<size_t>(end - start);
+    if (length == 0 || length >= 128) return false;
+    std::memcpy(name, start, length);
+    name[length] = '\0';
+    *port = MEET_SERVER_PORT;
+    if (colon == nullptr) return true;
+    if (!isNumber(colon + 1) || std::strlen(colon + 1) > 5) return false;
+    int32_t value = 0;
+    for (const char* p = colon + 1; *p != '\0'; ++p) value = value * 10 + (*p - '0');
+    if (value < 1 || value > 65535) return false;
+    *port = static_cast<uint16_t>(value);
+    return true;
+}
+
+// The connection notice naming the room: lead, the code as XXXX-XXXX, then the usual text.
+void writeRoomNotice(const char* lead, const char code[MEET_CODE_CHARS], char* out) {
+    size_t n = std::strlen(lead);
+    std::memcpy(out, lead, n);
+    std::memcpy(out + n, code, 4);
+    out[n + 4] = '-';
+    std::memcpy(out + n + 5, code + 4, 4);
+    out[n + 9] = '\n';
+    std::strcpy(out + n + 10, TEXT_CONNECTION_NOTICE);
+}
+
+}  // namespace
+
+bool isMeetCommandLine(const char* text) {
+    const char* p = skipBlanks(text);
+    return std::strncmp(p, "--host", 6) == 0 || std::strncmp(p, "--join", 6) == 0;
+}
+
+bool scanMeetCommandLine(const char* text, MeetArguments* out) {
+    std::memset(out, 0, sizeof *out);
+    char word[160];
+    bool tooLong = false;
+    const char* p = nextWord(text, word, sizeof word, &tooLong);
+    if (std::strcmp(word, "--host") == 0) {
+        out->host = true;
+    } else if (std::strcmp(word, "--join") != 0) {
+        return false;
+    }
+    if (!out->host) {
+        p = nextWord(p, word, sizeof word, &tooLong);
+        if (!normaliseMeetCode(word, out->code)) return false;
+    }
+    splitServer(ZOR_MEET_SERVER, out->server, &out->serverPort);
+    out->bitsPerSecond = MEET_DEFAULT_BITS;
+    p = nextWord(p, word, sizeof word, &tooLong);
+    if (word[0] != '\0' && !isNumber(word)) {
+        if (!splitServer(word, out->server, &out->serverPort)) return false;
+        p = nextWord(p, word, sizeof word, &tooLong);
+    }
+    if (word[0] != '\0') {
+        if (!isNumber(word) || std::strlen(word) > 9) return false;
+        out->bitsPerSecond = 0;
+        for (const char* d = word; *d != '\0'; ++d) out->bitsPerSecond = out->bitsPerSecond * 10 + (*d - '0');
+        p = nextWord(p, word, sizeof word, &tooLong);
+    }
+    return word[0] == '\0' && !tooLong && out->bitsPerSecond >= 12 && sendBudgetFor(out->bitsPerSecond) > 0;
+}
+
+void meetByCode(const char* text) {
+    static MeetArguments arguments;
+    if (!scanMeetCommandLine(text, &arguments)) endNetworkSetUp(TEXT_MEET_PARAMETERS, EXIT_BAD_PARAMETERS);
+    peerLink.sendBudget = sendBudgetFor(arguments.bitsPerSecond);
+    // The server is the opponent as far as the link can tell: every datagram
+    // goes to it and only its datagrams are heard, and it relays both ways.
+    openPeerLink("0.0.0.0", 0, arguments.server, arguments.serverPort);
+
+    MeetMessage request;
+    std::memset(&request, 0, sizeof request);
+    request.type = arguments.host ? MEET_HOST : MEET_JOIN;
+    request.nonce = static_cast<uint64_t>(platformTickCount()) << 16 ^ static_cast<uint64_t>(localTime()) ^ 0x5A4D;
+    request.bitsPerSecond = static_cast<uint32_t>(arguments.bitsPerSecond);
+    std::memcpy(request.code, arguments.code, MEET_CODE_CHARS);
+
+    static char notice[512];
+    if (arguments.host) {
+        // The notice waits for the code; until then Escape and the 30-second question still hold.
+        peerLink.linkDeadline = localTime() + LINK_DEADLINE_MS;
+    } else {
+        writeRoomNotice("Joining Room ", arguments.code, notice);
+        setConnectionNotice(notice);
+        checkLink(false);
+    }
+    uint32_t nextRequest = localTime();
+    for (;;) {
+        checkLink(true);
+        if (static_cast<int32_t>(localTime() - nextRequest) >= 0) {
+            encodeMeetMessage(request, datagramBuffer);
+            sendToPeer(datagramBuffer, MEET_DATAGRAM_BYTES);
+            nextRequest = localTime() + MEET_REQUEST_INTERVAL_MS;
+        }
+        int32_t length = receiveFromPeer();
+        MeetMessage reply;
+        if (length < 0 || !decodeMeetMessage(datagramBuffer, length, &reply) || reply.nonce != request.nonce) continue;
+        if (reply.type == MEET_CHALLENGE) {
+            request.cookie = reply.cookie;
+            nextRequest = localTime();
+        } else if (reply.type == MEET_ROOM && arguments.host && !connectionNoticeShown()) {
+            writeRoomNotice("Your Room Code: ", reply.code, notice);
+            setConnectionNotice(notice);
+            checkLink(false);
+        } else if (reply.type == MEET_PEER) {
+            peerLink.meetRole = reply.detail == 1 ? MEET_ROLE_LEAD : MEET_ROLE_FOLLOW;
+            // Both copies send at the room's line speed (the host's, within the
+            // server's limit), which is also what the relay lets through.
+            int32_t roomBits = static_cast<int32_t>(reply.bitsPerSecond);
+            if (roomBits >= 12 && sendBudgetFor(roomBits) > 0) peerLink.sendBudget = sendBudgetFor(roomBits);
+            break;
+        } else if (reply.type == MEET_ERROR) {
+            const char* reason = reply.detail == MEET_NO_SUCH_ROOM ? TEXT_MEET_NO_SUCH_ROOM
+                                 : reply.detail == MEET_ROOM_FULL  ? TEXT_MEET_ROOM_FULL
+                                                                   : TEXT_MEET_SERVER_FULL;
+            endNetworkSetUp(reason, EXIT_CONNECTION_ABORTED);
+        } else if (reply.type == MEET_CLOSED) {
+            endNetworkSetUp(TEXT_MEET_CLOSED, EXIT_CONNECTION_ABORTED);
+        }
+    }
+}
