@@ -4,8 +4,9 @@ add_executable(zor_lossy_relay ${CMAKE_CURRENT_SOURCE_DIR}/net/relay/lossy_relay
 
 # Two copies of the game for half a minute of real time each, directly and
 # through the relay (a fifth of the datagrams dropped, some duplicated or
-# reordered), on ports the system reports free; the script bounds every process.
-foreach(route plain lossy)
+# reordered; or one copy's port moved mid-match), on ports the system reports
+# free; the script bounds every process.
+foreach(route plain lossy moved)
   add_test(NAME net_two_copies_${route}
            COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/net/two_copies.sh $<TARGET_FILE:zor-headless>
                    $<TARGET_FILE:zor_lossy_relay> ${route} 28800
