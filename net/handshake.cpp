@@ -78,8 +78,11 @@ void follow() {
     clockOffset = 0;
 }
 
+// With the synchronised time: in the handshake a follower's clockOffset is
+// 0, so that is its localTime; in a match it is the clock a restarted copy
+// has to join.
 void answer(SyncPing ping) {
-    ping.time = localTime();
+    ping.time = syncedTime();
     uint8_t bytes[SYNC_PING_BYTES];
     writeSyncPing(ping, bytes);
     sendToPeer(bytes, SYNC_PING_BYTES);
@@ -94,6 +97,16 @@ void sendPing(uint32_t now) {
     writeSyncPing(SyncPing{slot, handshake.token}, ping);
     sendToPeer(ping, SYNC_PING_BYTES);
     handshake.sequence += 1;
+}
+
+bool isStatePacket(const uint8_t* bytes, int32_t length) {
+    static StatePacket packet;
+    return checkStatePacket(bytes, length, &packet) == STATE_PACKET_OK;
+}
+
+// A state packet that tells of a match in progress, not the end of our handshake.
+bool showsMatchInProgress(const uint8_t* bytes, int32_t length) {
+    return !(!handshake.leads && handshake.pinged) && isStatePacket(bytes, length);
 }
 
 void sendHello(uint32_t now) {
@@ -152,6 +165,11 @@ uint32_t readHello(const uint8_t* bytes, int32_t length) {
     return (token & TOKEN_MARK) != 0 ? token : 0;
 }
 
+uint32_t handshakeToken(const uint8_t* bytes, int32_t length) {
+    if (length == SYNC_PING_BYTES) return readSyncPing(bytes).time;
+    return readHello(bytes, length);
+}
+
 bool isHandshakeDatagram(const uint8_t* bytes, int32_t length) {
     return length == SYNC_PING_BYTES || readHello(bytes, length) != 0;
 }
@@ -203,9 +221,16 @@ bool takeHandshakeDatagram(const uint8_t* bytes, int32_t length, uint32_t now) {
         return false;
     }
     if (length != SYNC_PING_BYTES) {
+        if (!handshake.leads && handshake.pinged) return true;
         // The leader is done once it has had its answers, so a state packet
-        // before any ping is no end of the handshake: it is dropped.
-        return !handshake.leads && handshake.pinged;
+        // before any ping is no end of the handshake. It tells that the other
+        // copy plays a match already (this one restarted): we measure its
+        // clock, as a leader does, and join.
+        if (showsMatchInProgress(bytes, length)) {
+            if (!handshake.leads) lead();
+            handshake.joining = true;
+        }
+        return false;
     }
     SyncPing ping = readSyncPing(bytes);
     if (!handshake.leads) {
@@ -213,7 +238,7 @@ bool takeHandshakeDatagram(const uint8_t* bytes, int32_t length, uint32_t now) {
         answer(ping);
         return false;
     }
-    if ((ping.time & TOKEN_MARK) != 0) {
+    if ((ping.time & TOKEN_MARK) != 0 && !handshake.joining) {
         // The other copy pings too: the larger token leads.
         handshake.opponentToken = ping.time;
         if (ping.time > handshake.token) {
@@ -229,32 +254,54 @@ bool takeHandshakeDatagram(const uint8_t* bytes, int32_t length, uint32_t now) {
     return false;
 }
 
+bool takeMatchHandshakeDatagram(const uint8_t* bytes, int32_t length) {
+    uint32_t token = handshakeToken(bytes, length);
+    if ((token & TOKEN_MARK) == 0 || token == handshake.token) return false;
+    if (token == handshake.opponentToken && !handshake.rejoining) return false;
+    handshake.opponentToken = token;
+    handshake.rejoining = true;
+    handshake.leads = false;
+    if (length == SYNC_PING_BYTES) answer(readSyncPing(bytes));
+    return true;
+}
+
+bool stepHandshake() {
+    uint32_t now = localTime();
+    if (handshake.leads) {
+        if (handshake.answers >= HANDSHAKE_SAMPLES) return true;
+        if (now > peerLink.nextSendTime) {
+            sendPing(now);
+            checkLink(true);
+        }
+    } else {
+        checkLink(true);
+        if (!handshake.pinged && static_cast<int32_t>(now - handshake.nextHelloTime) >= 0) sendHello(now);
+    }
+    uint16_t port = 0;
+    int32_t length = receiveFromPeerAnyPort(&port);
+    if (length < 0) return false;
+    if (port != peerLink.opponentSocketPort) {
+        // The opponent's router gave it another port than the one typed:
+        // once it proves itself, that port is the opponent's.
+        if (!provesOpponent(datagramBuffer, length) && !showsMatchInProgress(datagramBuffer, length)) return false;
+        peerLink.opponentSocketPort = port;
+    }
+    return takeHandshakeDatagram(datagramBuffer, length, localTime());
+}
+
+void finishHandshake() {
+    handshake.settled = true;
+    if (!handshake.joining) return;
+    updateTickTarget();
+    tickCount = ticksDue;
+}
+
 void syncClocks() {
     checkLink(false);
     startHandshake(clockRuleLeads(), drawToken());
-    for (;;) {
-        uint32_t now = localTime();
-        if (handshake.leads) {
-            if (handshake.answers >= HANDSHAKE_SAMPLES) break;
-            if (now > peerLink.nextSendTime) {
-                sendPing(now);
-                checkLink(true);
-            }
-        } else {
-            checkLink(true);
-            if (!handshake.pinged && static_cast<int32_t>(now - handshake.nextHelloTime) >= 0) sendHello(now);
-        }
-        uint16_t port = 0;
-        int32_t length = receiveFromPeerAnyPort(&port);
-        if (length == PEER_NOTHING) waitForPeer(localTime());
-        if (length < 0) continue;
-        if (port != peerLink.opponentSocketPort) {
-            // The opponent's router gave it another port than the one typed:
-            // once it proves itself, that port is the opponent's.
-            if (!provesOpponent(datagramBuffer, length)) continue;
-            peerLink.opponentSocketPort = port;
-        }
-        if (takeHandshakeDatagram(datagramBuffer, length, localTime())) break;
+    while (!stepHandshake()) {
+        // Nothing waiting: sleep on the socket until the next ping or hello is due.
+        if (!socketWait(peerLink.socket, 0)) waitForPeer(localTime());
     }
-    handshake.settled = true;
+    finishHandshake();
 }

@@ -31,6 +31,9 @@ constexpr uint32_t TOKEN_MARK = 0x80000000u;
 void writeHello(uint32_t token, uint8_t* bytes);
 // The token of a well-formed hello, or 0 for anything else.
 uint32_t readHello(const uint8_t* bytes, int32_t length);
+// The token a hello or a ping of a copy like this one carries; else a value
+// without TOKEN_MARK.
+uint32_t handshakeToken(const uint8_t* bytes, int32_t length);
 // Pings, answers and hellos: never state packets, never counted as received.
 bool isHandshakeDatagram(const uint8_t* bytes, int32_t length);
 
@@ -44,12 +47,20 @@ struct Handshake {
     uint32_t opponentToken;   // the other's, 0 until a hello or one of its pings told it
     uint32_t nextHelloTime;
     bool settled;             // the handshake is over and leads is final
+    bool joining;             // we restarted: the other copy's state packets came before any ping
+    bool rejoining;           // in a match: the other copy restarted, its pings are answered
 };
 extern Handshake handshake;
 
 // parseCommandLine, once the link is open: returns with the clocks agreed, or
 // the watchdog ends the process.
 void syncClocks();
+// syncClocks' loop, one pass: a ping or hello when due, one datagram read.
+// True once the handshake is over.
+bool stepHandshake();
+// After the last step: the role is final, and a copy that joins a match in
+// progress takes up the match's tick instead of catching up from 0.
+void finishHandshake();
 // Whether this copy leads: the role the handshake settled on once it is
 // over, and the rule's until then.
 bool isClockLeader();
@@ -74,3 +85,10 @@ bool takeHandshakeDatagram(const uint8_t* bytes, int32_t length, uint32_t now);
 // it is the opponent after all: a hello, a ping while we follow, or an answer
 // to a ping we sent while we lead.
 bool provesOpponent(const uint8_t* bytes, int32_t length);
+// A ping or hello that reaches us in a match. The other copy restarted when
+// it brings a token new to us (or the one of such a restart): its pings are
+// answered with our synchronised time, and we follow, so that it measures
+// our clock and joins the match. Late pings of our own handshake, pings of a
+// copy that carries no token and answers change nothing. True when the
+// datagram told of a restart.
+bool takeMatchHandshakeDatagram(const uint8_t* bytes, int32_t length);

@@ -4,6 +4,7 @@
 #include "net/handshake.h"
 #include "net/pacing.h"
 #include "net/peer.h"
+#include "net/port_move.h"
 #include "core/clock.h"
 #include "sim/collide.h"
 #include "sim/debris.h"
@@ -324,8 +325,12 @@ void applyStatePacket(const StatePacket& packet) {
 }
 
 void takeStateDatagram(const uint8_t* bytes, int32_t length) {
-    // Late pings, answers and hellos of the handshake are no state packets.
-    if (isHandshakeDatagram(bytes, length)) return;
+    // Pings, answers and hellos are no state packets: late ones of our
+    // handshake, or those of an opponent that restarted and joins again.
+    if (isHandshakeDatagram(bytes, length)) {
+        takeMatchHandshakeDatagram(bytes, length);
+        return;
+    }
     if (!lastHeard.counted) lastHeard = LastHeard{true, localTime()};
     peerLink.packetsReceived += 1;
     peerLink.bytesReceived += static_cast<uint32_t>(length);
@@ -335,6 +340,7 @@ void takeStateDatagram(const uint8_t* bytes, int32_t length) {
     if (static_cast<int32_t>(received.tick - ticksNow()) > static_cast<int32_t>(MAX_PACKET_TICKS_AHEAD))
         return;
     applyStatePacket(received);
+    forgetPortCandidates();
     lastHeard.at = localTime();
 }
 
@@ -409,11 +415,18 @@ void receiveStates() {
     // What is left over waits in the socket for the next frame.
     int32_t strangers = 0;
     for (int32_t n = 0; n < MAX_DATAGRAMS_PER_FRAME && strangers < MAX_STRANGER_DATAGRAMS_PER_FRAME;) {
-        int32_t length = receiveFromPeer();
+        uint16_t port = 0;
+        int32_t length = receiveFromPeerAnyPort(&port);
         if (length == PEER_NOTHING) return;
         if (length == PEER_STRANGER) {
             strangers++;
             continue;
+        }
+        // Another port of the opponent's address shares the strangers' count
+        // until it has proven itself.
+        if (port != peerLink.opponentSocketPort) {
+            strangers++;
+            if (!takeMovedPortDatagram(datagramBuffer, length, port)) continue;
         }
         uint32_t level = world.levelStartTick;
         takeStateDatagram(datagramBuffer, length);

@@ -4,9 +4,9 @@ add_executable(zor_lossy_relay ${CMAKE_CURRENT_SOURCE_DIR}/net/relay/lossy_relay
 
 # Two copies of the game for half a minute of real time each, directly,
 # through the relay (a fifth of the datagrams dropped, some duplicated or
-# reordered) and directly with paced frames, on ports the system reports
-# free; the script bounds every process.
-foreach(route plain lossy paced)
+# reordered; or one copy's port moved mid-match) and directly with paced
+# frames, on ports the system reports free; the script bounds every process.
+foreach(route plain lossy paced moved)
   add_test(NAME net_two_copies_${route}
            COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/net/two_copies.sh $<TARGET_FILE:zor-headless>
                    $<TARGET_FILE:zor_lossy_relay> ${route} 28800

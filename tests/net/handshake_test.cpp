@@ -77,13 +77,14 @@ TEST_F(HandshakeSteps, eachDatagramMovesTheRoleTheCountsAndTheEndAsItShould) {
         {"the other leads too and its token is larger", true, false, LOW, 3, OUR_KIND_OF_PING, 0, HIGH, false, 0, true, false},
         {"the other leads too and its token is smaller", true, false, HIGH, 3, OUR_KIND_OF_PING, 0, LOW, true, 0, false, false},
         {"a hello to a leader", true, false, LOW, 3, HELLO, 0, HIGH, true, 0, false, false},
-        {"a state packet to a leader", true, false, LOW, 3, STATE, 0, 0, true, 0, false, false},
         {"both follow and ours is the larger token", false, false, HIGH, 0, HELLO, 0, LOW, true, 0, false, false},
         {"both follow and ours is the smaller token", false, false, LOW, 0, HELLO, 0, HIGH, false, 0, false, false},
         {"a late hello after a ping came", false, true, HIGH, 0, HELLO, 0, LOW, false, 0, true, false},
         {"a ping from a copy that marks none", false, false, LOW, 0, ANSWER, 4, 700, false, 0, true, false},
         {"a ping of ours to a follower", false, false, HIGH, 0, OUR_KIND_OF_PING, 4, LOW, false, 0, true, false},
-        {"a state packet before any ping", false, false, LOW, 0, STATE, 0, 0, false, 0, false, false},
+        // The other copy plays already: this one restarted, measures its clock and joins.
+        {"a state packet before any ping", false, false, LOW, 0, STATE, 0, 0, true, 0, false, false},
+        {"a state packet to a leader", true, false, LOW, 3, STATE, 0, 0, true, 0, false, false},
         {"the leader's first state packet", false, true, LOW, 0, STATE, 0, 0, false, 0, true, true},
     };
     for (const Case& c : cases) {
@@ -96,6 +97,60 @@ TEST_F(HandshakeSteps, eachDatagramMovesTheRoleTheCountsAndTheEndAsItShould) {
         EXPECT_EQ(handshake.answers, c.answersAfter) << c.what;
         EXPECT_EQ(handshake.pinged, c.pingedAfter) << c.what;
         EXPECT_EQ(done, c.done) << c.what;
+    }
+}
+
+// A copy that restarted and heard the other's state packets first measures
+// the match's clock: the other's answers count, even with the token's mark
+// (its synchronised time after 24 days), and when it is done it takes up the
+// match's tick.
+TEST_F(HandshakeSteps, aCopyThatFindsAMatchInProgressMeasuresItsClockAndJoinsIt) {
+    uint32_t savedTick = tickCount;
+    startHandshake(false, LOW);
+    Datagram state = statePacket();
+    EXPECT_FALSE(takeHandshakeDatagram(state.bytes, state.length, 1000));
+    EXPECT_TRUE(handshake.leads);
+    EXPECT_TRUE(handshake.joining);
+    handshake.sequence = 2;
+    Datagram answer = ping(1, HIGH);
+    takeHandshakeDatagram(answer.bytes, answer.length, 1000);
+    EXPECT_TRUE(handshake.leads);
+    EXPECT_EQ(handshake.answers, 1);
+    clockOffset = 600000;
+    tickCount = 0;
+    finishHandshake();
+    EXPECT_TRUE(handshake.settled);
+    EXPECT_EQ(tickCount, ticksNow());
+    tickCount = savedTick;
+}
+
+// In a match: the pings of a copy that restarted (a token new to us, then
+// the same one again) are answered and make us follow, so that it measures
+// our clock; late pings of our own handshake, answers, our own token and
+// pings without a token change nothing.
+TEST_F(HandshakeSteps, inAMatchOnlyTheRestartedOpponentsPingsAreAnswered) {
+    constexpr uint32_t NEW = TOKEN_MARK | 0x300;
+    struct Case {
+        const char* what;
+        bool leads, rejoining;
+        Datagram datagram;
+        bool told, answered, leadsAfter;
+    } cases[] = {
+        {"a late ping of our handshake", true, false, ping(7, HIGH), false, false, true},
+        {"a ping with a new token", true, false, ping(0, NEW), true, true, false},
+        {"the restarted copy's next ping", false, true, ping(1, HIGH), true, true, false},
+        {"a hello with a new token", true, false, hello(NEW), true, false, false},
+        {"an answer", true, false, ping(3, 900), false, false, true},
+        {"our own token coming back", true, false, ping(3, LOW), false, false, true},
+    };
+    for (const Case& c : cases) {
+        startHandshake(c.leads, LOW);
+        handshake.opponentToken = HIGH;
+        handshake.settled = true;
+        handshake.rejoining = c.rejoining;
+        EXPECT_EQ(takeMatchHandshakeDatagram(c.datagram.bytes, c.datagram.length), c.told) << c.what;
+        EXPECT_EQ(handshake.pinged, c.answered) << c.what;
+        EXPECT_EQ(handshake.leads, c.leadsAfter) << c.what;
     }
 }
 

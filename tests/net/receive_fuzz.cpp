@@ -1,16 +1,20 @@
 // Fuzz target: sequences of arbitrary datagrams from the opponent through the
 // receive path (decode and apply), into a world eighteen minutes into a match.
 //
-// Input: records of a 2-byte length (least significant byte first) and that
-// many datagram bytes, at most MAX_DATAGRAMS of them; between two records the
+// Input: records of a 2-byte length (least significant byte first; the top
+// bit set: the datagram comes from another port of the opponent's address)
+// and that many datagram bytes, at most MAX_DATAGRAMS of them; between two records the
 // game runs one frame's worth of clock (16 ms) and one tick, so that a record
 // may name a tick behind, at or ahead of ours. A record longer than the rest
 // of the input takes what is left.
 #include <cstddef>
 #include <cstdint>
 
+#include "net/handshake.h"
 #include "net/packets.h"
+#include "net/port_move.h"
 #include "net/peer.h"
+#include "platform/headless/headless.h"
 #include "shell/clock.h"
 #include "sim/modes.h"
 #include "sim/rocks.h"
@@ -22,13 +26,13 @@ namespace {
 // accepted; our clock reads the same tick.
 WorldState startWorld;
 PeerLink startLink;
+Handshake startHandshakeState;
 constexpr Tick START_TICK = 18 * 60 * TICKS_PER_SECOND + 1000;
 constexpr Tick LEVEL_TICK = START_TICK - 100;
 // Each datagram's work is bounded; so is their number, and with it the work
 // of an input (run with a small -timeout).
-constexpr int32_t MAX_DATAGRAMS = 32;
+constexpr int32_t MAX_DATAGRAMS = 64;
 constexpr uint32_t FRAME_MS = 16;
-uint32_t startOffset;
 
 void prepare() {
     resetWorld();
@@ -45,9 +49,12 @@ void prepare() {
     splitRock(4, 1);
     splitRock(4, 1);
     peerLink.lastAcceptedTick = START_TICK - 10;
+    startHandshake(false, 0x1234);
+    handshake.opponentToken = TOKEN_MARK | 0x5678;
+    handshake.settled = true;
+    startHandshakeState = handshake;
     startWorld = world;
     startLink = peerLink;
-    startOffset = START_TICK * 1000 / TICKS_PER_SECOND + 1 - localTime();
 }
 
 }  // namespace
@@ -60,19 +67,26 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     world = startWorld;
     peerLink = startLink;
+    handshake = startHandshakeState;
+    forgetPortCandidates();
     tickCount = START_TICK;
-    clockOffset = startOffset;
+    // Our clock at START_TICK again; the platform clock runs on from input to input.
+    clockOffset = START_TICK * 1000 / TICKS_PER_SECOND + 1 - localTime();
     size_t at = 0;
     for (int32_t n = 0; n < MAX_DATAGRAMS && at + 2 <= size; ++n) {
-        size_t length = static_cast<size_t>(data[at] | data[at + 1] << 8);
+        bool movedPort = (data[at + 1] & 0x80) != 0;
+        size_t length = static_cast<size_t>(data[at] | (data[at + 1] & 0x7F) << 8);
         at += 2;
         if (length > size - at) length = size - at;
         // The socket read never hands over more than the datagram buffer holds.
         if (length > static_cast<size_t>(RECEIVE_BUFFER_BYTES)) length = RECEIVE_BUFFER_BYTES;
-        takeStateDatagram(data + at, static_cast<int32_t>(length));
+        const uint8_t* bytes = data + at;
+        int32_t count = static_cast<int32_t>(length);
+        uint16_t port = static_cast<uint16_t>(peerLink.opponentSocketPort + 1);
+        if (!movedPort || takeMovedPortDatagram(bytes, count, port)) takeStateDatagram(bytes, count);
         at += length;
         tickCount += 1;
-        clockOffset += FRAME_MS;
+        headlessAdvanceClock(FRAME_MS);
     }
     return 0;
 }

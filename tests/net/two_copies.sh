@@ -18,7 +18,10 @@
 # address as the copies reach it (default ADDRESS), and JOIN_BITS the line
 # speed B asks for (default BITS_PER_SECOND): B takes the host's from the server.
 #
-# usage: two_copies.sh HARNESS RELAY|ZOR_MEET plain|lossy|paced|meet BITS_PER_SECOND WORK_DIR [ADDRESS]
+# "moved" goes through the relay without loss, and the relay moves B's port
+# twelve seconds in, as a router that rebinds it: A must take the new port up.
+#
+# usage: two_copies.sh HARNESS RELAY|ZOR_MEET plain|lossy|paced|moved|meet BITS_PER_SECOND WORK_DIR [ADDRESS]
 # (paced: directly, with both copies waiting for ticks, datagrams and their
 # packets' turns between frames, as the windowed game does)
 # ADDRESS is the loopback address both copies use (127.0.0.1, or ::1 for
@@ -72,16 +75,22 @@ if [ "$mode" = meet ]; then
 else
 # In order, so that through the relay A follows (its opponent port is larger)
 # and B leads (its opponent port is smaller).
-read -r a_port relay_a relay_b b_port <<<"$("$relay" --free-ports 4 | tr ' ' '\n' | sort -n | tr '\n' ' ')"
-if [ -z "$relay_b" ]; then
+read -r a_port relay_a relay_b b_port moved_port <<<"$("$relay" --free-ports 5 | tr ' ' '\n' | sort -n | tr '\n' ' ')"
+if [ -z "$relay_b" ] || { [ "$mode" = moved ] && [ -z "$moved_port" ]; }; then
   echo "FAIL: no free ports"
   exit 1
 fi
-if [ "$mode" = lossy ]; then
+if [ "$mode" = lossy ] || [ "$mode" = moved ]; then
   a_opponent=$relay_a
   b_opponent=$relay_b
+  if [ "$mode" = lossy ]; then
+    route="--drop 20 --duplicate 5 --reorder 5"
+  else
+    route="--drop 0 --duplicate 0 --reorder 0 --move-b-after-ms 12000 --moved-port $moved_port"
+  fi
+  # shellcheck disable=SC2086
   "$relay" --listen-a "$relay_a" --copy-a "$a_port" --listen-b "$relay_b" --copy-b "$b_port" \
-    --drop 20 --duplicate 5 --reorder 5 --seconds $((copy_timeout + 10)) --seed 7 >"$work/relay.out" 2>&1 &
+    $route --seconds $((copy_timeout + 10)) --seed 7 >"$work/relay.out" 2>&1 &
   relay_pid=$!
   sleep 0.2
 else
@@ -102,7 +111,7 @@ wait "$a_pid"
 a_status=$?
 wait "$b_pid"
 b_status=$?
-if [ "$mode" = lossy ]; then
+if [ "$mode" = lossy ] || [ "$mode" = moved ]; then
   kill "$relay_pid" 2>/dev/null
   wait "$relay_pid" 2>/dev/null
   cat "$work/relay.out"

@@ -15,6 +15,7 @@
 #include "content/rockshapes.h"
 #include "net/handshake.h"
 #include "net/peer.h"
+#include "net/watchdog.h"
 #include "platform/clock.h"
 #include "platform/headless/headless.h"
 #include "platform/keys.h"
@@ -128,28 +129,10 @@ void holdPilotKeys(Pilot pilot, uint32_t tick, bool playing) {
     headlessSetKey('O', flying && within(tick, from + 20, 320, 20));
 }
 
-// The game's start-up as zorMain does it, but with the link opened on the
-// test's channel and the clocks set as the plan says instead of the handshake.
-void startCopy(const MatchPlan& plan, int32_t copy) {
-    const CopyPlan& own = copy == 0 ? plan.a : plan.b;
-    headlessSetFrameMs(static_cast<int32_t>(own.frameMs));
-    headlessSetClientSize(64, 48);
-    headlessSetWaveDevicePresent(false);
-    decodeTextures();
-    headlessAdvanceClock(plan.counterStartMs[copy]);
-    resetClock();
-    peerLink.minimumRoundTrip = UNMEASURED_ROUND_TRIP;
-    peerLink.sendBudget = sendBudgetFor(plan.bitsPerSecond);
-    uint16_t ownPort = copy == 0 ? MATCH_PORT_A : MATCH_PORT_B;
-    uint16_t otherPort = copy == 0 ? MATCH_PORT_B : MATCH_PORT_A;
-    openPeerLink("127.0.0.1", ownPort, "127.0.0.1", otherPort);
-    uint32_t startMs = static_cast<uint32_t>(uint64_t{plan.startTick} * 1000u / TICKS_PER_SECOND);
-    clockOffset = startMs + (isClockLeader() ? plan.leaderSkewMs : 0);
-    if (plan.startTick != 0) {
-        // Joined at that tick, as if the clock had always run.
-        updateTickTarget();
-        tickCount = ticksDue;
-    }
+constexpr uint32_t COPY_TOKENS[2] = {TOKEN_MARK | 0xA0, TOKEN_MARK | 0xB0};
+constexpr uint32_t RESTARTED_TOKEN = TOKEN_MARK | 0xC0;
+
+void startGameOfCopy() {
     decodeSamples();
     openAudio();
     createMainWindow();
@@ -160,8 +143,56 @@ void startCopy(const MatchPlan& plan, int32_t copy) {
     fadeTo(0x800000, 0x10000, 0);
 }
 
-[[noreturn]] void runCopy(const MatchPlan& plan, int32_t copy, int orders, int reports) {
-    startCopy(plan, copy);
+// The copy's window, its platform clock at counterMs and the link open on
+// the test's channel.
+void openCopy(const MatchPlan& plan, int32_t copy, uint32_t counterMs) {
+    const CopyPlan& own = copy == 0 ? plan.a : plan.b;
+    headlessSetFrameMs(static_cast<int32_t>(own.frameMs));
+    headlessSetClientSize(64, 48);
+    headlessSetWaveDevicePresent(false);
+    decodeTextures();
+    headlessAdvanceClock(counterMs);
+    resetClock();
+    peerLink.minimumRoundTrip = UNMEASURED_ROUND_TRIP;
+    peerLink.sendBudget = sendBudgetFor(plan.bitsPerSecond);
+    uint16_t ownPort = copy == 0 ? MATCH_PORT_A : MATCH_PORT_B;
+    uint16_t otherPort = copy == 0 ? MATCH_PORT_B : MATCH_PORT_A;
+    openPeerLink("127.0.0.1", ownPort, "127.0.0.1", otherPort);
+}
+
+// A copy started again: its handshake begun; the game itself starts once the
+// handshake is over, as in zorStart.
+void restartCopy(const MatchPlan& plan, int32_t copy) {
+    openCopy(plan, copy, plan.counterStartMs[copy] + plan.restart.atMs + plan.restart.downMs);
+    checkLink(false);
+    startHandshake(clockRuleLeads(), RESTARTED_TOKEN);
+}
+
+// The game's start-up as zorMain does it, but with the clocks set as the
+// plan says instead of the handshake.
+void startCopy(const MatchPlan& plan, int32_t copy) {
+    openCopy(plan, copy, plan.counterStartMs[copy]);
+    // The handshake as it ends between the two: roles and tokens known.
+    startHandshake(clockRuleLeads(), COPY_TOKENS[copy]);
+    handshake.opponentToken = COPY_TOKENS[1 - copy];
+    handshake.settled = true;
+    uint32_t startMs = static_cast<uint32_t>(uint64_t{plan.startTick} * 1000u / TICKS_PER_SECOND);
+    clockOffset = startMs + (isClockLeader() ? plan.leaderSkewMs : 0);
+    if (plan.startTick != 0) {
+        // Joined at that tick, as if the clock had always run.
+        updateTickTarget();
+        tickCount = ticksDue;
+    }
+    startGameOfCopy();
+}
+
+[[noreturn]] void runCopy(const MatchPlan& plan, int32_t copy, int orders, int reports, bool restarted) {
+    if (restarted) {
+        restartCopy(plan, copy);
+    } else {
+        startCopy(plan, copy);
+    }
+    const CopyPlan& own = copy == 0 ? plan.a : plan.b;
     Pilot pilot = copy == 0 ? plan.a.pilot : plan.b.pilot;
     static uint8_t bytes[MAX_DATAGRAM];
     FrameOrder order;
@@ -179,7 +210,19 @@ void startCopy(const MatchPlan& plan, int32_t copy) {
         report.clockMs = platformTickCount() - plan.counterStartMs[copy];  // from 0 for the test's timing
         uint32_t before = tickCount;
         uint64_t started = realMicros();
-        runFrame();
+        if (!handshake.settled) {
+            // The handshake's loop for a frame's time: a ping or hello when
+            // due, and what has come in.
+            bool done = stepHandshake();
+            while (!done && channelWaiting() > 0) done = stepHandshake();
+            if (done) {
+                finishHandshake();
+                startGameOfCopy();
+            }
+            headlessAdvanceClock(own.frameMs);
+        } else {
+            runFrame();
+        }
         report.frameMicros = realMicros() - started;
         report.tick = tickCount;
         report.ticksRun = tickCount - before;
@@ -211,6 +254,7 @@ void startCopy(const MatchPlan& plan, int32_t copy) {
 struct InFlight {
     uint64_t due;
     uint64_t order;  // sending order, for equal due times
+    uint16_t fromPort;
     std::vector<uint8_t> bytes;
 };
 
@@ -236,7 +280,7 @@ uint32_t draw(uint32_t below) {
 bool chance(int32_t percent) { return static_cast<int32_t>(draw(100)) < percent; }
 
 // The second copy must not keep the first one's pipes open.
-bool spawn(const MatchPlan& plan, int32_t index, Copy& copy, const Copy& sibling) {
+bool spawn(const MatchPlan& plan, int32_t index, Copy& copy, const Copy& sibling, bool restarted) {
     int toCopy[2], fromCopy[2];
     if (pipe(toCopy) != 0 || pipe(fromCopy) != 0) return false;
     std::fflush(nullptr);
@@ -247,13 +291,14 @@ bool spawn(const MatchPlan& plan, int32_t index, Copy& copy, const Copy& sibling
         close(fromCopy[0]);
         if (sibling.orders >= 0) close(sibling.orders);
         if (sibling.reports >= 0) close(sibling.reports);
-        runCopy(plan, index, toCopy[0], fromCopy[1]);
+        runCopy(plan, index, toCopy[0], fromCopy[1], restarted);
     }
     close(toCopy[0]);
     close(fromCopy[1]);
     copy.pid = pid;
     copy.orders = toCopy[1];
     copy.reports = fromCopy[0];
+    if (restarted) return true;
     copy.field.assign(plan.endTick + 1, 0);
     copy.shown.assign(plan.endTick + 1, false);
     return true;
@@ -266,6 +311,13 @@ void finish(Copy& copy) {
         int status = 0;
         waitpid(copy.pid, &status, 0);
     }
+    copy.orders = copy.reports = -1;
+    copy.pid = -1;
+}
+
+uint32_t eventMs(const MatchPlan& plan) {
+    if (plan.restart.active) return plan.restart.atMs;
+    return plan.portMove.port != 0 ? plan.portMove.atMs : 0;
 }
 
 // One frame of copy x: what is due arrives, the frame runs, what it sent is
@@ -298,14 +350,13 @@ bool runFrameOf(const MatchPlan& plan, Copy* copies, int32_t x, MatchFigures& fi
     };
     FrameOrder order{advance, static_cast<uint32_t>(injected.size() + due.size())};
     append(&order, sizeof order);
-    uint16_t peerPort = x == 0 ? MATCH_PORT_B : MATCH_PORT_A;
     for (const Injected& i : injected) {
         DatagramHeader h{i.address, i.port, static_cast<int32_t>(i.bytes.size())};
         append(&h, sizeof h);
         append(i.bytes.data(), i.bytes.size());
     }
     for (const InFlight& d : due) {
-        DatagramHeader h{matchAddress(), peerPort, static_cast<int32_t>(d.bytes.size())};
+        DatagramHeader h{matchAddress(), d.fromPort, static_cast<int32_t>(d.bytes.size())};
         append(&h, sizeof h);
         append(d.bytes.data(), d.bytes.size());
     }
@@ -318,6 +369,12 @@ bool runFrameOf(const MatchPlan& plan, Copy* copies, int32_t x, MatchFigures& fi
     record.packetsSent = report.packetsSent;
     record.packetsReceived = report.packetsReceived;
     record.lastAcceptedTick = report.lastAcceptedTick;
+    // Heard again: a packet taken that the other sent after the break.
+    uint32_t since = eventMs(plan);
+    uint32_t sinceTick = plan.startTick + static_cast<uint32_t>(uint64_t{since} * TICKS_PER_SECOND / 1000u);
+    if (since != 0 && figures.heardAgainMs[x] == UINT32_MAX && report.lastAcceptedTick != 0 &&
+        static_cast<int32_t>(report.lastAcceptedTick - sinceTick) > 0)
+        figures.heardAgainMs[x] = report.clockMs - since;
     if (report.lastAcceptedTick != copy.lastAccepted || copy.heardAt == 0) {
         copy.lastAccepted = report.lastAcceptedTick;
         copy.heardAt = report.tick;
@@ -355,13 +412,16 @@ bool runFrameOf(const MatchPlan& plan, Copy* copies, int32_t x, MatchFigures& fi
             copy.uplinkFreeUs = start + (uint64_t{static_cast<uint32_t>(length)} + 28u) * 1000000u / rate;
             leavesUs = copy.uplinkFreeUs;
         }
+        const MatchPlan::PortMove& move = plan.portMove;
+        uint16_t fromPort = x == 0 ? MATCH_PORT_A : MATCH_PORT_B;
+        if (move.port != 0 && move.copy == x && report.clockMs >= move.atMs) fromPort = move.port;
         const ChannelPlan& c = plan.channel;
         if (chance(c.lossPercent)) continue;
         uint64_t at = leavesUs / 1000u + c.delayMs + draw(c.jitterMs + 1);
         if (chance(c.reorderPercent)) at += c.reorderMs;
         Copy& other = copies[1 - x];
-        if (chance(c.duplicatePercent)) other.inbound.push_back({at + draw(c.jitterMs + 1), sendOrder++, bytes});
-        other.inbound.push_back({at, sendOrder++, std::move(bytes)});
+        if (chance(c.duplicatePercent)) other.inbound.push_back({at + draw(c.jitterMs + 1), sendOrder++, fromPort, bytes});
+        other.inbound.push_back({at, sendOrder++, fromPort, std::move(bytes)});
     }
     copy.clockMs = uint64_t{report.clockMs} + own.frameMs;
     copy.tick = report.tick;
@@ -414,11 +474,13 @@ std::string MatchFigures::describe() const {
 
 MatchFigures playMatch(const MatchPlan& plan) {
     MatchFigures figures{};
+    figures.heardAgainMs[0] = figures.heardAgainMs[1] = UINT32_MAX;
     randomState = plan.seed * 2654435761u + 1u;
     Copy copies[2];
     // A copy that dies leaves a broken pipe, not a signal for the test.
     signal(SIGPIPE, SIG_IGN);
-    if (!spawn(plan, 0, copies[0], copies[1]) || !spawn(plan, 1, copies[1], copies[0])) {
+    bool restarted = false;
+    if (!spawn(plan, 0, copies[0], copies[1], false) || !spawn(plan, 1, copies[1], copies[0], false)) {
         figures.failure = "cannot start the copies";
     } else {
         uint32_t end = plan.startTick + plan.endTick;
@@ -427,6 +489,20 @@ MatchFigures playMatch(const MatchPlan& plan) {
         while (copies[0].tick - end >= 0x80000000u || copies[1].tick - end >= 0x80000000u) {
             int32_t x = copies[0].clockMs <= copies[1].clockMs ? 0 : 1;
             if (copies[x].tick - end < 0x80000000u) x = 1 - x;
+            const MatchPlan::Restart& restart = plan.restart;
+            if (restart.active && !restarted && x == restart.copy && copies[x].clockMs >= restart.atMs) {
+                // What was on its way to the copy that quit is lost with it.
+                finish(copies[x]);
+                restarted = true;
+                uint64_t back = uint64_t{restart.atMs} + restart.downMs;
+                copies[x].clockMs = back;
+                std::erase_if(copies[x].inbound, [back](const InFlight& d) { return d.due < back; });
+                if (!spawn(plan, x, copies[x], copies[1 - x], true)) {
+                    figures.failure = "cannot start the copy again";
+                    break;
+                }
+                continue;
+            }
             if (copies[x].clockMs > lastClockMs) {
                 figures.failure = x == 0 ? "copy A's ticks stalled" : "copy B's ticks stalled";
                 break;

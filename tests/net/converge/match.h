@@ -56,6 +56,20 @@ struct MatchPlan {
     uint32_t uplinkBytesPerSecond[2];
     uint32_t uplinkQueueBytes;
     Injector injector;
+    // A router that moves a copy's port: from clock atMs on, what copy sends
+    // arrives from port instead (port 0: it never moves).
+    struct PortMove {
+        int32_t copy;
+        uint32_t atMs;
+        uint16_t port;
+    } portMove;
+    // A copy that quits at clock atMs and starts again downMs later: its
+    // own handshake, then the match it finds.
+    struct Restart {
+        bool active;
+        int32_t copy;
+        uint32_t atMs, downMs;
+    } restart;
 };
 
 // The local address and ports of the two copies.
@@ -83,6 +97,9 @@ struct MatchFigures {
     uint32_t longestApart;      // longest run of shown ticks with different rock fields
     uint32_t longestApartFrom;  // where it began
     CopyRecord copies[2];
+    // After the restart or the port move: clock ms until A and B took a
+    // packet of the other again (UINT32_MAX: never).
+    uint32_t heardAgainMs[2];
     double agreeingShare() const { return commonTicks == 0 ? 0.0 : double(agreeingTicks) / commonTicks; }
     std::string describe() const;
 };

@@ -5,6 +5,10 @@
 // socket and B's to A from its A-side one, so each copy sees its opponent's
 // address and port. It stops by itself after the given time, or on SIGTERM.
 //
+// With --move-b-after-ms MS --moved-port P the relay acts as a router that
+// rebinds B's port after MS: from then on B's datagrams reach A from port P,
+// and only what A sends to P reaches B (the old port is gone).
+//
 // "lossy_relay --free-ports N" prints N distinct UDP ports on 127.0.0.1 that
 // nobody holds right now, so that test runs of several developers on one
 // machine do not bind each other's ports.
@@ -31,6 +35,7 @@ struct Options {
     int dropPercent = 20, duplicatePercent = 5, reorderPercent = 5;
     int seconds = 60;
     uint32_t seed = 1;
+    int moveBAfterMs = 0, movedPort = 0;
 };
 
 struct Direction {
@@ -135,10 +140,12 @@ bool readOptions(int argc, char** argv) {
         else if (std::strcmp(name, "--reorder") == 0) options.reorderPercent = static_cast<int>(value);
         else if (std::strcmp(name, "--seconds") == 0) options.seconds = static_cast<int>(value);
         else if (std::strcmp(name, "--seed") == 0) options.seed = static_cast<uint32_t>(value);
+        else if (std::strcmp(name, "--move-b-after-ms") == 0) options.moveBAfterMs = static_cast<int>(value);
+        else if (std::strcmp(name, "--moved-port") == 0) options.movedPort = static_cast<int>(value);
         else return false;
     }
     return options.listenA > 0 && options.copyA > 0 && options.listenB > 0 && options.copyB > 0 &&
-           options.seconds > 0;
+           options.seconds > 0 && (options.moveBAfterMs <= 0 || options.movedPort > 0);
 }
 
 void report(const char* name, const Direction& d) {
@@ -169,7 +176,8 @@ int main(int argc, char** argv) {
     if (!readOptions(argc, argv)) {
         std::fprintf(stderr,
                      "usage: lossy_relay --listen-a PORT --copy-a PORT --listen-b PORT --copy-b PORT "
-                     "[--drop PCT] [--duplicate PCT] [--reorder PCT] [--seconds N] [--seed S]\n"
+                     "[--drop PCT] [--duplicate PCT] [--reorder PCT] [--seconds N] [--seed S] "
+                     "[--move-b-after-ms MS --moved-port PORT]\n"
                      "       lossy_relay --free-ports N\n");
         return 2;
     }
@@ -187,12 +195,20 @@ int main(int argc, char** argv) {
     bToA.sourcePort = options.copyB;
     bToA.targetPort = options.copyA;
 
-    uint64_t end = nowMs() + static_cast<uint64_t>(options.seconds) * 1000u;
+    uint64_t start = nowMs();
+    uint64_t end = start + static_cast<uint64_t>(options.seconds) * 1000u;
+    int movedSocket = -1;
     // Stopped early by the test script, it still reports what it did.
     signal(SIGTERM, requestStop);
     signal(SIGINT, requestStop);
     while (nowMs() < end && stopRequested == 0) {
-        pollfd waiting[2] = {{socketA, POLLIN, 0}, {socketB, POLLIN, 0}};
+        if (options.moveBAfterMs > 0 && movedSocket < 0 && nowMs() - start >= static_cast<uint64_t>(options.moveBAfterMs)) {
+            movedSocket = openSocket(options.movedPort);
+            bToA.to = movedSocket;
+            aToB.from = movedSocket;
+            std::printf("b's port moved to %d\n", options.movedPort);
+        }
+        pollfd waiting[2] = {{aToB.from, POLLIN, 0}, {socketB, POLLIN, 0}};
         poll(waiting, 2, 10);
         if (waiting[0].revents & POLLIN) take(aToB);
         if (waiting[1].revents & POLLIN) take(bToA);
@@ -206,5 +222,6 @@ int main(int argc, char** argv) {
     report("b->a", bToA);
     close(socketA);
     close(socketB);
+    if (movedSocket >= 0) close(movedSocket);
     return 0;
 }
