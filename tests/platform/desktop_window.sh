@@ -19,8 +19,6 @@ done
 WAIT_SECONDS=60
 
 work=$(mktemp -d)
-# Settings of its own: a fullscreen kept by one run must not start the next.
-export XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data"
 pids=()
 cleanup() {
   for p in "${pids[@]}"; do kill -CONT "$p" 2>/dev/null; kill "$p" 2>/dev/null; done
@@ -34,11 +32,18 @@ Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" >/dev/n
 pids+=($!)
 end=$((SECONDS + WAIT_SECONDS)); while [ ! -s "$work/display" ] && [ $SECONDS -lt $end ]; do sleep 0.05; done
 export DISPLAY=":$(cat "$work/display")"
-openbox >/dev/null 2>&1 &
+openbox >"$work/openbox.log" 2>&1 &
 pids+=($!)
 end=$((SECONDS + WAIT_SECONDS))
 until xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' || [ $SECONDS -ge $end ]; do sleep 0.05; done
+if ! xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; then
+  echo "FAIL: the window manager did not start on $DISPLAY: $(cat "$work/openbox.log")"
+  exit 1
+fi
 export SDL_AUDIODRIVER=dummy
+# The game's settings of its own (the window manager keeps the machine's):
+# a fullscreen kept by one run must not start the next.
+export XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data"
 
 failed=0
 fail() { echo "FAIL: $*"; failed=1; }
