@@ -12,6 +12,7 @@
 #include "render/framebuffer.h"
 #include "render/lines.h"
 #include "render/spans.h"
+#include "render/triangles.h"
 
 DrawItem drawItems[ITEM_POOL_SIZE];
 int32_t itemCount;

@@ -1,6 +1,8 @@
 // Triangle scan conversion: edges in 20.12 fixed point walked row by row,
 // each row's span handed to the row routine of the triangle's kind, which
 // visits only its free pixels. Every pixel is written at most once a frame.
+#include "render/triangles.h"
+
 #include <cstdint>
 
 #include "render/coverage.h"

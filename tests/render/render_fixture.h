@@ -11,6 +11,7 @@
 #include "render/drawlist.h"
 #include "render/framebuffer.h"
 #include "render/spans.h"
+#include "render/triangles.h"
 
 inline uint8_t testPixels[MAX_VIEW_WIDTH * MAX_VIEW_HEIGHT];
 
