@@ -12,7 +12,6 @@
 #include "render/coverage.h"
 #include "render/drawlist.h"
 #include "render/framebuffer.h"
-#include "sim/rocks.h"
 #include "core/clock.h"
 #include "core/world.h"
 

@@ -17,6 +17,31 @@ bool networkPlay;
 
 void resetWorld() { world = startWorld(); }
 
+int32_t rockSlotsInUse(uint32_t groups) {
+    return groups >= MAX_ROCKS / ROCKS_PER_GROUP ? MAX_ROCKS : static_cast<int32_t>(groups) * ROCKS_PER_GROUP;
+}
+
+bool rockAlive(int32_t i, int32_t s) {
+    if (i < 0 || i >= rockSlotsInUse(world.rockGroupCount)) return false;
+    if (s <= 0) return false;
+    if ((i & 3) == 0) return s <= 4;
+    return s <= 2;
+}
+
+uint32_t rockChecksum() {
+    uint32_t sum = 0;
+    uint32_t slots = static_cast<uint32_t>(rockSlotsInUse(world.rockGroupCount));
+    for (uint32_t n = 0; n < slots; n++) {
+        const Rock& r = world.rocks[n];
+        if (!rockAlive(static_cast<int32_t>(n), r.size)) continue;
+        const RockVelocity& v = world.rockVelocity[n];
+        uint32_t term = static_cast<uint32_t>(r.x) + static_cast<uint32_t>(r.z) + static_cast<uint32_t>(v.vz) +
+                        static_cast<uint32_t>(v.vx) + static_cast<uint32_t>(r.size);
+        sum += term << (n & 15);
+    }
+    return sum;
+}
+
 void wrapCoord(float& v) {
     while (v >= 4096.0f) v -= 8192.0f;
     while (v < -4096.0f) v += 8192.0f;

@@ -1,5 +1,6 @@
-// World state: the records, tables and game variables of the simulation, and
-// the folding and distance operations on the wrapping field.
+// World state: the records, tables and game variables of the simulation, the
+// queries of the rock table, and the folding and distance operations on the
+// wrapping field.
 #pragma once
 #include <cstdint>
 
@@ -95,6 +96,17 @@ extern WorldState world;
 
 // Puts world back to its process-start state (tests).
 void resetWorld();
+
+// The slots a level of groups rock groups uses: 4 per group, all 128 from 32 groups on.
+int32_t rockSlotsInUse(uint32_t groups);
+// Whether slot i holding size s is a live rock: within the slots in use,
+// large only in a group's first slot, medium or small in the others.
+bool rockAlive(int32_t i, int32_t s);
+// The F3 line's and the harness's digest of the rock table: over the live
+// rocks, slot n adds (x + z + vz + vx + size) shifted left by n mod 16, all in
+// wrapping 32-bit arithmetic. Reads no slot beyond the table, whatever
+// rockGroupCount holds.
+uint32_t rockChecksum();
 
 // True exactly in network play: set and cleared by the peer link as it opens
 // and closes, read by every layer that plays differently against a peer.

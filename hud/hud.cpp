@@ -7,7 +7,6 @@
 #include "render/lines.h"
 #include "render/spans.h"
 #include "content/rockmesh.h"
-#include "sim/rocks.h"
 #include "core/world.h"
 
 extern const SegmentGlyph OPPONENT_LABEL[4] = {0x7C, 0xFC, 0x2F, 0};

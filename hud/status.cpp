@@ -8,7 +8,6 @@
 #include "platform/keys.h"
 #include "core/clock.h"
 #include "core/settings.h"
-#include "sim/rocks.h"
 #include "core/world.h"
 
 extern const SegmentGlyph STATUS_SINGLE[5] = {0x7D, 0x08, 0x4F, 0x76, 0};
@@ -75,20 +74,6 @@ const SegmentGlyph* noticeText() {
 }
 
 }  // namespace
-
-uint32_t rockChecksum() {
-    uint32_t sum = 0;
-    uint32_t slots = static_cast<uint32_t>(rockSlotsInUse(world.rockGroupCount));
-    for (uint32_t n = 0; n < slots; n++) {
-        const Rock& r = world.rocks[n];
-        if (!rockAlive(static_cast<int32_t>(n), r.size)) continue;
-        const RockVelocity& v = world.rockVelocity[n];
-        uint32_t term = static_cast<uint32_t>(r.x) + static_cast<uint32_t>(r.z) + static_cast<uint32_t>(v.vz) +
-                        static_cast<uint32_t>(v.vx) + static_cast<uint32_t>(r.size);
-        sum += term << (n & 15);
-    }
-    return sum;
-}
 
 void updateStatusLine() {
     SegmentGlyph* at = diagnosticsLine;

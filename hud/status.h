@@ -24,7 +24,6 @@ extern const SegmentGlyph* statusText;
 // PAUSED while paused, else for a moment the notice of the player's last own
 // key (volume, flash setting, no pause in network play), else the play status.
 void updateStatusLine();
-uint32_t rockChecksum();
 // The frame loop: the glyph size (a fraction of the frame's width) the status
 // line of length glyphs is drawn at: 0.02, or less for a line that would not
 // fit in all but a hundredth of the width at each side.

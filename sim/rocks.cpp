@@ -49,17 +49,6 @@ void pushPiece(int32_t i, float factor) {
 }
 }  // namespace
 
-int32_t rockSlotsInUse(uint32_t groups) {
-    return groups >= MAX_ROCKS / ROCKS_PER_GROUP ? MAX_ROCKS : static_cast<int32_t>(groups) * ROCKS_PER_GROUP;
-}
-
-bool rockAlive(int32_t i, int32_t s) {
-    if (i < 0 || i >= rockSlotsInUse(world.rockGroupCount)) return false;
-    if (s <= 0) return false;
-    if ((i & 3) == 0) return s <= 4;
-    return s <= 2;
-}
-
 int32_t rockVelocityX(int32_t i) {
     bool negate;
     const RockVelocity& v = sharedEntry(i, negate);

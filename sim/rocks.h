@@ -10,11 +10,6 @@ constexpr uint32_t LARGE_ROCK_POINTS = 100;
 constexpr uint32_t MEDIUM_ROCK_POINTS = 250;
 constexpr uint32_t SMALL_ROCK_POINTS = 500;
 
-// The slots a level of groups rock groups uses: 4 per group, all 128 from 32 groups on.
-int32_t rockSlotsInUse(uint32_t groups);
-// Whether slot i holding size s is a live rock: within the slots in use,
-// large only in a group's first slot, medium or small in the others.
-bool rockAlive(int32_t i, int32_t s);
 // The velocity rock i moves with: its own entry, or for a split piece the
 // negated entry of the slot split off from it.
 int32_t rockVelocityX(int32_t i);

@@ -1,4 +1,4 @@
-// Folding, wrapped distances and the simulation's own trigonometry.
+// Folding, wrapped distances, the simulation's own trigonometry and the rock checksum.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -89,4 +89,35 @@ TEST(WorldState, ResetRestoresStartValues) {
     resetWorld();
     EXPECT_EQ(world.score[0], 0u);
     EXPECT_EQ(world.gameMode, 10);
+}
+
+TEST(WorldState, RockAliveTable) {
+    resetWorld();
+    world.rockGroupCount = 2;
+    struct Case { int32_t slot, size; bool alive; } cases[] = {
+        {5, 4, false}, {4, 4, true}, {5, 2, true}, {7, 1, true}, {0, 0, false},
+        {4, 2, true},  {6, 2, true}, {8, 4, false}, {8, 1, false}, {127, 1, false}};
+    for (const Case& c : cases) EXPECT_EQ(rockAlive(c.slot, c.size), c.alive) << c.slot << " " << c.size;
+    resetWorld();
+}
+
+TEST(WorldState, RockChecksumSumsLiveSlotsShiftedBySlot) {
+    resetWorld();
+    EXPECT_EQ(rockChecksum(), 0u);  // no groups
+    world.rockGroupCount = 1;
+    world.rocks[0] = {500, 600, 0};  // gone
+    world.rocks[1] = {10, 20, 2};
+    world.rocks[2] = {70, 80, 4};  // placeholder
+    world.rockVelocity[1] = {3, 4};
+    EXPECT_EQ(rockChecksum(), 78u);
+    world.rocks[4] = {1, 1, 4};  // beyond the level's groups
+    EXPECT_EQ(rockChecksum(), 78u);
+    // With more groups slot 4 counts (shift 4); negative values wrap in 32
+    // bits and slot 17 shifts by 1.
+    world.rockGroupCount = 31;
+    world.rocks[17] = {-100, 0, 1};
+    EXPECT_EQ(rockChecksum(), 78u + (6u << 4) + (static_cast<uint32_t>(-99) << 1));
+    world.rockGroupCount = 4000000000u;  // a wild count reads no further than the table
+    EXPECT_NE(rockChecksum(), 0u);
+    resetWorld();
 }

@@ -1,4 +1,4 @@
-// The status line: single and network texts, the diagnostics lines, the rock checksum, the credit chord.
+// The status line: single and network texts, the diagnostics lines, the credit chord.
 #include "hud/status.h"
 
 #include <gtest/gtest.h>
@@ -197,25 +197,6 @@ TEST_F(StatusLine, AveragePacketSizesAreZeroWithoutPackets) {
     updateStatusLine();
     EXPECT_EQ(fieldValue(9, 8), 100u);
     EXPECT_EQ(fieldValue(18, 8), 30u);
-}
-
-TEST_F(StatusLine, RockChecksumSumsLiveSlotsShiftedBySlot) {
-    EXPECT_EQ(rockChecksum(), 0u);  // no groups
-    world.rockGroupCount = 1;
-    world.rocks[0] = {500, 600, 0};  // gone
-    world.rocks[1] = {10, 20, 2};
-    world.rocks[2] = {70, 80, 4};  // placeholder
-    world.rockVelocity[1] = {3, 4};
-    EXPECT_EQ(rockChecksum(), 78u);
-    world.rocks[4] = {1, 1, 4};  // beyond the level's groups
-    EXPECT_EQ(rockChecksum(), 78u);
-    // With more groups slot 4 counts (shift 4); negative values wrap in 32
-    // bits and slot 17 shifts by 1.
-    world.rockGroupCount = 31;
-    world.rocks[17] = {-100, 0, 1};
-    EXPECT_EQ(rockChecksum(), 78u + (6u << 4) + (static_cast<uint32_t>(-99) << 1));
-    world.rockGroupCount = 4000000000u;  // a wild count reads no further than the table
-    EXPECT_NE(rockChecksum(), 0u);
 }
 
 // The glyphs of the letters the credit text uses.

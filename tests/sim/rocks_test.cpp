@@ -47,14 +47,6 @@ TEST_F(RocksTest, StartLevelIsAFunctionOfGroupsAndSeedAndDrawsFourPerSlot) {
     EXPECT_EQ(world.liveRockCount, 4);
 }
 
-TEST_F(RocksTest, RockAliveTable) {
-    world.rockGroupCount = 2;
-    struct Case { int32_t slot, size; bool alive; } cases[] = {
-        {5, 4, false}, {4, 4, true}, {5, 2, true}, {7, 1, true}, {0, 0, false},
-        {4, 2, true},  {6, 2, true}, {8, 4, false}, {8, 1, false}, {127, 1, false}};
-    for (const Case& c : cases) EXPECT_EQ(rockAlive(c.slot, c.size), c.alive) << c.slot << " " << c.size;
-}
-
 TEST_F(RocksTest, VelocitySharingByPieceSize) {
     world.rockGroupCount = 1;
     for (int32_t i = 0; i < 4; i++) world.rockVelocity[i] = {10 + i, 20 + i};
