@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "content/assets.h"
-#include "content/objects.h"
+#include "content/plane_inputs.h"
 #include "render/camera.h"
 #include "render/coverage.h"
 #include "render/drawlist.h"

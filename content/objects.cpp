@@ -5,7 +5,6 @@
 #include "render/drawlist.h"
 #include "render/framebuffer.h"
 #include "render/lines.h"
-#include "render/planes.h"
 #include "core/clock.h"
 #include "core/controls.h"
 #include "core/world.h"
@@ -19,14 +18,6 @@ void placeShipTransform(int32_t ship, ViewTransform& t, uint16_t extra) {
     t.t[1] = 0.0f;
     t.t[2] = s.z;
     setObjectTransform(t, static_cast<uint16_t>(s.heading + extra));
-}
-
-void placePlanes() {
-    planeInputs.sky = textureImages[TEXTURE_SKY];
-    planeInputs.ground = textureImages[TEXTURE_GROUND];
-    planeInputs.travelX = world.shipTravelX;
-    planeInputs.travelZ = world.shipTravelZ;
-    planeInputs.drift = ticksDue;
 }
 
 namespace {

@@ -13,10 +13,6 @@ extern int32_t liveBulletCount;  // live bullets found by the last drawBullets
 // Ship record (0, 1 or 8..15) at its position, heading + extra; other
 // records leave t alone.
 void placeShipTransform(int32_t ship, ViewTransform& t, uint16_t extra);
-// The planes' inputs (planeInputs) for this frame: their textures, ship 0's
-// travel and the ticks due.
-void placePlanes();
-
 void drawShip(int32_t ship, const ViewTransform& camera);
 void drawWrecks(const ViewTransform& camera);
 void drawWreck(int32_t k, const ViewTransform& camera);

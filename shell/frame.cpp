@@ -6,6 +6,7 @@
 
 #include "content/assets.h"
 #include "content/objects.h"
+#include "content/plane_inputs.h"
 #include "content/rockmesh.h"
 #include "content/rockshapes.h"
 #include "content/title.h"

@@ -8,6 +8,7 @@
 
 #include "content/assets.h"
 #include "content/objects.h"
+#include "content/plane_inputs.h"
 #include "render/lines.h"
 #include "render/planes.h"
 #include "render_fixture.h"

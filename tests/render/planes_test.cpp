@@ -7,7 +7,7 @@
 #include <utility>
 
 #include "content/assets.h"
-#include "content/objects.h"
+#include "content/plane_inputs.h"
 #include "render/planes.h"
 #include "render/spans.h"
 #include "render_fixture.h"

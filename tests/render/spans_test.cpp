@@ -6,7 +6,7 @@
 #include <limits>
 
 #include "content/assets.h"
-#include "content/objects.h"
+#include "content/plane_inputs.h"
 #include "render/fixedpoint.h"
 #include "render/planes.h"
 #include "render_fixture.h"
