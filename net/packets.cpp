@@ -10,6 +10,7 @@
 #include "sim/debris.h"
 #include "sim/modes.h"
 #include "sim/rocks.h"
+#include "sim/shots.h"
 #include "sim/ship.h"
 
 namespace {

@@ -33,6 +33,7 @@
 #include "sim/collide.h"
 #include "sim/debris.h"
 #include "sim/rocks.h"
+#include "sim/shots.h"
 #include "sim/ship.h"
 #include "core/world.h"
 #include "sound/mixer.h"

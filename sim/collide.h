@@ -1,10 +1,8 @@
-// Collisions, deaths, respawns and shot motion.
+// Collisions of shots, ships and rocks, and the deaths they cause.
 #pragma once
 #include <cstdint>
 
 constexpr float SHIP_RADIUS_SQUARED = 16384.0f;
-constexpr int32_t RESPAWN_DISTANCE = 1024;
-constexpr int32_t HYPERSPACE_DISTANCE = 512;
 constexpr uint32_t SHIP_KILL_POINTS = 1000;
 
 // Result of rockClearance: either the first overlapped slot, or the clearance.
@@ -28,14 +26,3 @@ void collideShip(int32_t a);
 // and a respawn at RESPAWN_DISTANCE. Ship 0 stays where it died after its
 // last life while a peer still plays.
 void shipDestroyed(int32_t a);
-// Places ship a at rest at random, at least d from the other ship, its shots
-// and the rocks; the search is bounded and ends on the freest place seen.
-void respawnShip(int32_t a, int32_t d);
-// Every shot and wreck cleared; the ships (only ship 0 in network play) respawned.
-void resetShips();
-// Shot j moved one tick; in single play, and for player 0's shots, a rock it
-// now lies in breaks, scored to the shot's player.
-void stepBullet(int32_t j);
-void stepBullets();
-// The peer's shots only (slots 8..15), as a packet's replay runs them.
-void stepRemoteBullets();

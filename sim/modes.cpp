@@ -5,9 +5,9 @@
 #include "core/requests.h"
 #include "core/clock.h"
 #include "core/controls.h"
-#include "sim/collide.h"
 #include "sim/debris.h"
 #include "sim/rocks.h"
+#include "sim/ship.h"
 #include "core/world.h"
 #include "sound/events.h"
 

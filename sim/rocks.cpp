@@ -5,10 +5,10 @@
 
 #include "core/requests.h"
 #include "core/clock.h"
-#include "sim/collide.h"
 #include "sim/debris.h"
 #include "sim/modes.h"
 #include "sim/random.h"
+#include "sim/ship.h"
 #include "core/world.h"
 #include "sound/events.h"
 

@@ -1,4 +1,4 @@
-// Ship flight, firing and hyperspace.
+// Ship flight, firing, hyperspace and respawns.
 #pragma once
 #include <cstdint>
 
@@ -9,6 +9,8 @@ constexpr float BULLET_SPEED = 16.0f;
 constexpr uint8_t BULLET_LIFE = 255;
 constexpr float HYPER_RECHARGE = 0.001f;
 constexpr float HYPER_COST = 0.3f;
+constexpr int32_t RESPAWN_DISTANCE = 1024;
+constexpr int32_t HYPERSPACE_DISTANCE = 512;
 
 // The controls each ship acted on in its last step (the frame clears ship 0's
 // outside play before its ticks, so its controls field may no longer hold them).
@@ -20,3 +22,8 @@ extern uint8_t flownControls[2];
 // fire (once per press, into the player's first free shot slot), jump
 // (once per press, at a chance of the hyperspace charge) and collide.
 void stepShip(int32_t a);
+// Places ship a at rest at random, at least d from the other ship, its shots
+// and the rocks; the search is bounded and ends on the freest place seen.
+void respawnShip(int32_t a, int32_t d);
+// Every shot and wreck cleared; the ships (only ship 0 in network play) respawned.
+void resetShips();

@@ -14,6 +14,7 @@
 #include "sim/collide.h"
 #include "sim/modes.h"
 #include "sim/rocks.h"
+#include "sim/shots.h"
 #include "sim/ship.h"
 #include "tests/support/bound_port.h"
 

@@ -1,9 +1,10 @@
-// Ship flight, the fire and hyperspace latches, and jumps.
+// Ship flight, the fire and hyperspace latches, jumps, and respawn safety.
 #include <cmath>
 
 #include "render/framebuffer.h"
 #include "sim/collide.h"
 #include "sim/debris.h"
+#include "sim/rocks.h"
 #include "sim/ship.h"
 #include "sim_fixture.h"
 #include "sound/events.h"
@@ -146,4 +147,60 @@ TEST_F(ShipTest, PeerShipInNetworkPlayOnlyFlies) {
     EXPECT_EQ(world.rocks[0].size, 4);  // inside the rock, but not judged here
     EXPECT_EQ(world.ships[1].z, 0.3f);
     EXPECT_EQ(world.shipTravelZ, 0.0f);  // only ship 0's travel is summed
+}
+
+TEST_F(ShipTest, RespawnIsClearOfRocksOtherShipAndItsShots) {
+    world.rockGroupCount = 16;
+    startLevel(16, 99);
+    world.rockGroupCount = 16;
+    world.ships[1] = {700.0f, -300.0f, 0, 0, 1, 0, 0};
+    for (int32_t j = 8; j < 16; j++) world.bullets[j] = {-2000.0f + 500.0f * (j - 8), 1500.0f, 1, 0, 100};
+    world.bullets[0] = {0, 0, 0, 0, 100};  // own shot: not considered
+    for (uint32_t seed = 0; seed < 200; seed++) {
+        randomSeed(seed * 7919u);
+        respawnShip(0, RESPAWN_DISTANCE);
+        const Ship& s = world.ships[0];
+        RockClearance rc = rockClearance(s.x, s.z, SHIP_RADIUS_SQUARED);
+        ASSERT_FALSE(rc.overlaps);
+        EXPECT_GT(rc.clearance, 1024 * 1024);
+        float x = s.x, z = s.z;
+        EXPECT_GT(wrappedDistance(x, z, 700.0f, -300.0f), 1024.0f);
+        for (int32_t j = 8; j < 16; j++) {
+            float bx = world.bullets[j].x, bz = world.bullets[j].z;
+            EXPECT_GE(wrappedDistance(bx, bz, s.x, s.z), 1024.0f) << j;
+        }
+        EXPECT_EQ(s.vx, 0.0f);
+    }
+}
+
+TEST_F(ShipTest, RespawnAtAnImpossibleDistanceStillEndsClearOfRocks) {
+    startLevel(31, 5);
+    world.rockGroupCount = 31;
+    respawnShip(0, 1 << 20);
+    RockClearance rc = rockClearance(world.ships[0].x, world.ships[0].z, SHIP_RADIUS_SQUARED);
+    EXPECT_FALSE(rc.overlaps);
+}
+
+TEST_F(ShipTest, ResetShipsClearsShotsAndWrecksAndPlacesBothShips) {
+    world.bullets[0].life = 4;
+    world.bullets[15].life = 4;
+    world.wrecks[7].countdown = 9;
+    world.ships[0].hyperCharge = 0.2f;
+    world.ships[1].controls = FIRE;
+    resetShips();
+    for (const Bullet& b : world.bullets) EXPECT_EQ(b.life, 0);
+    EXPECT_EQ(world.wrecks[7].countdown, 0);
+    EXPECT_EQ(world.ships[0].hyperCharge, 1.0f);
+    EXPECT_EQ(world.ships[1].controls, 0);
+    float x = world.ships[1].x, z = world.ships[1].z;
+    EXPECT_GT(wrappedDistance(x, z, std::trunc(world.ships[0].x), std::trunc(world.ships[0].z)), 1024.0f);
+}
+
+TEST_F(ShipTest, ResetShipsInNetworkPlayLeavesThePeersShip) {
+    peerLink.active = true;
+    networkPlay = true;
+    world.ships[1] = {1.0f, 2.0f, 3.0f, 4.0f, 0.5f, 7, FIRE};
+    resetShips();
+    EXPECT_EQ(world.ships[1].x, 1.0f);
+    EXPECT_EQ(world.ships[1].controls, FIRE);
 }
