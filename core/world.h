@@ -4,11 +4,10 @@
 #pragma once
 #include <cstdint>
 
-using Angle16 = uint16_t;  // 65536 units per turn
+#include "core/geometry.h"
 
 constexpr int32_t WORLD_SIZE = 8192;   // side of the wrapping field
 constexpr int32_t WORLD_HALF = 4096;   // folded coordinates lie in [-4096, 4096)
-constexpr int32_t CAMERA_HEIGHT = 32;  // eye height above ship 0
 
 constexpr int32_t MAX_SHIPS = 2;
 constexpr int32_t SHIP_RECORDS = 16;       // 0, 1 live ships; 8 + k wreck snapshot k
@@ -23,9 +22,6 @@ constexpr int32_t MAX_WRECKS = 8;
 constexpr uint32_t PEER_IDLE = 0x80;       // top bit of lives[1]: peer in its title sequence
 constexpr uint32_t STARTING_LIVES = 3;     // lives[0] when a game starts
 constexpr int32_t ROCK_RADIUS_PER_SIZE = 128;  // a rock of size s has radius 128 s
-
-// 2 pi as the single-precision value every angle conversion uses.
-constexpr float TWO_PI_F = 6.2831855f;
 
 // The game-mode machine's states (world.gameMode): play, then the title sequence.
 enum GameMode : int32_t {
@@ -120,16 +116,3 @@ void wrapAbs(float& d);
 // Moves (px, pz) by whole field sizes to its image nearest (rx, rz) and
 // returns the straight-line distance between them.
 float wrappedDistance(float& px, float& pz, float rx, float rz);
-
-// n * cos(a) and n * sin(a), a in Angle16 units taken as a signed 32-bit
-// number, computed in double precision and truncated toward zero.
-int32_t scaledCos(int32_t n, int32_t a);
-int32_t scaledSin(int32_t n, int32_t a);
-
-// Sine and cosine used by the simulation: our own implementation, so that
-// every build of the game (any compiler, any C library) gets the same bits.
-double worldSin(double radians);
-double worldCos(double radians);
-// The radian value of an angle: a * 6.2831855f / 65536, evaluated in double
-// precision from the single-precision constant.
-double angleRadians(int32_t a);

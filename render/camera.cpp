@@ -2,7 +2,7 @@
 #include "render/camera.h"
 
 #include "render/framebuffer.h"
-#include "core/world.h"
+#include "core/geometry.h"
 
 ProjectedVertex vertexPool[VERTEX_POOL_SIZE];
 int32_t vertexCount;

@@ -12,7 +12,7 @@
 #include "render/fixedpoint.h"
 #include "render/framebuffer.h"
 #include "render/spans.h"
-#include "core/world.h"
+#include "core/geometry.h"
 
 namespace {
 constexpr int32_t TEXELS = 65536;
