@@ -37,6 +37,59 @@ void writeRun(uint8_t* p, int32_t count, int32_t step, uint16_t col) {
     }
 }
 
+// A segment is a run of pixels along one axis of the frame at one line across
+// it; a vertical segment is a horizontal one with the axes swapped. The one
+// difference between the two: a vertical segment's line may lie on the far
+// edge (x = 1, or x = width in pixels), which then draws the last column,
+// while a horizontal one at y = 1 (or y = height) draws nothing.
+struct RunAxes {
+    int32_t alongSize, acrossSize;  // the frame's extent along the run and across it
+    int32_t alongStep, acrossStep;  // bytes from one pixel to the next along and across
+    bool farEdgeDraws;
+};
+
+RunAxes alongRows() { return {frameBuffer.width, frameBuffer.height, 1, frameBuffer.pitch, false}; }
+RunAxes alongColumns() { return {frameBuffer.height, frameBuffer.width, frameBuffer.pitch, 1, true}; }
+
+// The run [a0, a1] (either order) at line c, in fractions of the frame:
+// clipped to [0, 1], then truncated to pixels.
+void drawRelativeRun(const RunAxes& ax, uint16_t col, float a0, float a1, float c) {
+    if (!(c >= 0.0f && (ax.farEdgeDraws ? c <= 1.0f : c < 1.0f))) return;
+    if (a1 < a0) {
+        float t = a0;
+        a0 = a1;
+        a1 = t;
+    }
+    if (!(a0 <= 1.0f && a1 >= 0.0f)) return;
+    if (a0 < 0.0f) a0 = 0.0f;
+    if (a1 > 1.0f) a1 = 1.0f;
+    int32_t line = toPixel(ax.acrossSize, c);
+    if (line > ax.acrossSize - 1) line = ax.acrossSize - 1;
+    int32_t p0 = toPixel(ax.alongSize, a0);
+    int32_t p1 = toPixel(ax.alongSize, a1);
+    if (p1 > ax.alongSize - 1) p1 = ax.alongSize - 1;
+    if (frameBuffer.pixels == nullptr || line < 0 || p0 > p1) return;
+    writeRun(frameBuffer.pixels + line * ax.acrossStep + p0 * ax.alongStep, p1 - p0 + 1, ax.alongStep, col);
+}
+
+// The run of pixels [a0, a1] (either order, both ends drawn) at line c,
+// clipped to the frame.
+void drawPixelRun(const RunAxes& ax, uint16_t col, int32_t a0, int32_t a1, int32_t c) {
+    if (c < 0 || (ax.farEdgeDraws ? c > ax.acrossSize : c >= ax.acrossSize)) return;
+    if (a1 < a0) {
+        int32_t t = a0;
+        a0 = a1;
+        a1 = t;
+    }
+    if (a0 > ax.alongSize || a1 < 0) return;
+    if (a0 < 0) a0 = 0;
+    if (a0 > ax.alongSize - 1) a0 = ax.alongSize - 1;
+    if (a1 > ax.alongSize - 1) a1 = ax.alongSize - 1;
+    if (c > ax.acrossSize - 1) c = ax.acrossSize - 1;
+    if (frameBuffer.pixels == nullptr || c < 0 || a0 < 0) return;
+    writeRun(frameBuffer.pixels + c * ax.acrossStep + a0 * ax.alongStep, a1 - a0 + 1, ax.alongStep, col);
+}
+
 struct TextColours {
     uint16_t lit;
     uint16_t unlit;
@@ -98,74 +151,13 @@ int32_t textLength(const SegmentGlyph* text) {
     return n;
 }
 
-void drawSegmentH(uint16_t col, float x0, float x1, float y) {
-    if (!(y >= 0.0f && y < 1.0f)) return;
-    if (x1 < x0) {
-        float t = x0;
-        x0 = x1;
-        x1 = t;
-    }
-    if (!(x0 <= 1.0f && x1 >= 0.0f)) return;
-    if (x0 < 0.0f) x0 = 0.0f;
-    if (x1 > 1.0f) x1 = 1.0f;
-    int32_t row = toPixel(frameBuffer.height, y);
-    if (row >= frameBuffer.height) row = frameBuffer.height - 1;
-    int32_t c0 = toPixel(frameBuffer.width, x0);
-    int32_t c1 = toPixel(frameBuffer.width, x1);
-    if (c1 > frameBuffer.width - 1) c1 = frameBuffer.width - 1;
-    if (frameBuffer.pixels == nullptr || row < 0 || c0 > c1) return;
-    writeRun(frameBuffer.pixels + row * frameBuffer.pitch + c0, c1 - c0 + 1, 1, col);
-}
+void drawSegmentH(uint16_t col, float x0, float x1, float y) { drawRelativeRun(alongRows(), col, x0, x1, y); }
 
-void drawSegmentV(uint16_t col, float x, float y0, float y1) {
-    if (!(x >= 0.0f && x <= 1.0f)) return;
-    if (y1 < y0) {
-        float t = y0;
-        y0 = y1;
-        y1 = t;
-    }
-    if (!(y0 <= 1.0f && y1 >= 0.0f)) return;
-    if (y0 < 0.0f) y0 = 0.0f;
-    if (y1 > 1.0f) y1 = 1.0f;
-    int32_t column = toPixel(frameBuffer.width, x);
-    if (column > frameBuffer.width - 1) column = frameBuffer.width - 1;
-    int32_t r0 = toPixel(frameBuffer.height, y0);
-    int32_t r1 = toPixel(frameBuffer.height, y1);
-    if (r1 > frameBuffer.height - 1) r1 = frameBuffer.height - 1;
-    if (frameBuffer.pixels == nullptr || column < 0 || r0 > r1) return;
-    writeRun(frameBuffer.pixels + r0 * frameBuffer.pitch + column, r1 - r0 + 1, frameBuffer.pitch, col);
-}
+void drawSegmentV(uint16_t col, float x, float y0, float y1) { drawRelativeRun(alongColumns(), col, y0, y1, x); }
 
-void drawSegmentHPixels(int32_t x0, int32_t x1, int32_t y, uint16_t col) {
-    if (y < 0 || y >= frameBuffer.height) return;
-    if (x1 < x0) {
-        int32_t t = x0;
-        x0 = x1;
-        x1 = t;
-    }
-    if (x0 > frameBuffer.width || x1 < 0) return;
-    if (x0 < 0) x0 = 0;
-    if (x0 > frameBuffer.width - 1) x0 = frameBuffer.width - 1;
-    if (x1 > frameBuffer.width - 1) x1 = frameBuffer.width - 1;
-    if (frameBuffer.pixels == nullptr || x0 < 0) return;
-    writeRun(frameBuffer.pixels + y * frameBuffer.pitch + x0, x1 - x0 + 1, 1, col);
-}
+void drawSegmentHPixels(int32_t x0, int32_t x1, int32_t y, uint16_t col) { drawPixelRun(alongRows(), col, x0, x1, y); }
 
-void drawSegmentVPixels(int32_t x, int32_t y0, int32_t y1, uint16_t col) {
-    if (x < 0 || x > frameBuffer.width) return;
-    if (y1 < y0) {
-        int32_t t = y0;
-        y0 = y1;
-        y1 = t;
-    }
-    if (y0 > frameBuffer.height || y1 < 0) return;
-    if (y0 < 0) y0 = 0;
-    if (y0 > frameBuffer.height - 1) y0 = frameBuffer.height - 1;
-    if (y1 > frameBuffer.height - 1) y1 = frameBuffer.height - 1;
-    if (x > frameBuffer.width - 1) x = frameBuffer.width - 1;
-    if (frameBuffer.pixels == nullptr || x < 0 || y0 < 0) return;
-    writeRun(frameBuffer.pixels + y0 * frameBuffer.pitch + x, y1 - y0 + 1, frameBuffer.pitch, col);
-}
+void drawSegmentVPixels(int32_t x, int32_t y0, int32_t y1, uint16_t col) { drawPixelRun(alongColumns(), col, y0, y1, x); }
 
 void drawText(uint16_t col, const SegmentGlyph* text, float x, float y, float size) {
     TextColours colours = textColours(col, false);
