@@ -15,16 +15,13 @@
 #include "render/spans.h"
 #include "shell/clock.h"
 #include "core/world.h"
+#include "tests/support/test_frame.h"
 
 namespace {
 uint8_t benchPixels[MAX_VIEW_WIDTH * MAX_VIEW_HEIGHT];
 
 void setUpFrame(int32_t width, int32_t height) {
-    frameBuffer.pixels = benchPixels;
-    frameBuffer.width = width;
-    frameBuffer.height = height;
-    frameBuffer.pitch = width;
-    updateHalfSize();
+    pointFrameAt(benchPixels, width, height);
     resetCoverageMask();
     for (int32_t i = 0; i < TEXTURE_BYTES; i++) {
         textureImages[TEXTURE_GROUND][i] = static_cast<uint8_t>(96 + (i * 7 + (i >> 8) * 13) % 64);

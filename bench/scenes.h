@@ -15,6 +15,7 @@
 #include "sim/random.h"
 #include "sim/rocks.h"
 #include "core/world.h"
+#include "tests/support/test_frame.h"
 
 namespace benchscenes {
 
@@ -34,12 +35,7 @@ inline void startUpOnce() {
 }
 
 inline void useView(int32_t width, int32_t height) {
-    frameBuffer.pixels = benchPixels;
-    frameBuffer.width = width;
-    frameBuffer.height = height;
-    frameBuffer.pitch = width;
-    frameBuffer.blitOffsetX = 0;
-    updateHalfSize();
+    pointFrameAt(benchPixels, width, height);
     resetCoverageMask();
 }
 

@@ -12,21 +12,9 @@
 #include "render/framebuffer.h"
 #include "shell/clock.h"
 #include "core/world.h"
+#include "tests/support/test_frame.h"
 
 namespace hudtest {
-
-inline uint8_t testPixels[MAX_VIEW_WIDTH * MAX_VIEW_HEIGHT];
-
-// Points the frame buffer at the static test buffer, filled with one value.
-inline void useTestFrame(int32_t width, int32_t height, uint8_t fill) {
-    frameBuffer.pixels = testPixels;
-    frameBuffer.width = width;
-    frameBuffer.height = height;
-    frameBuffer.pitch = width;
-    frameBuffer.blitOffsetX = 0;
-    updateHalfSize();
-    std::memset(testPixels, fill, sizeof testPixels);
-}
 
 inline uint8_t& pixel(int32_t x, int32_t y) { return testPixels[y * frameBuffer.pitch + x]; }
 

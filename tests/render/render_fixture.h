@@ -12,25 +12,7 @@
 #include "render/framebuffer.h"
 #include "render/spans.h"
 #include "render/triangles.h"
-
-inline uint8_t testPixels[MAX_VIEW_WIDTH * MAX_VIEW_HEIGHT];
-
-// Points frameBuffer at testPixels (filled with fill) with the given size and
-// empties the mask and the per-frame pools.
-inline void useTestFrame(int32_t width, int32_t height, uint8_t fill = 0) {
-    frameBuffer.pixels = testPixels;
-    frameBuffer.width = width;
-    frameBuffer.height = height;
-    frameBuffer.pitch = width;
-    frameBuffer.blitOffsetX = 0;
-    updateHalfSize();
-    std::memset(testPixels, fill, sizeof testPixels);
-    resetCoverageMask();
-    clearDrawList();
-    resetShadeBands();
-    currentTexture = nullptr;
-    currentShade = 0;
-}
+#include "tests/support/test_frame.h"
 
 inline uint8_t pixelAt(int32_t x, int32_t y) { return testPixels[y * frameBuffer.pitch + x]; }
 
