@@ -45,13 +45,11 @@ protected:
         RenderTest::SetUp();
         resetWorld();
         savedTicks = ticksDue;
-        std::memcpy(saved[0], textureImages[TEXTURE_GROUND], 65536);
-        std::memcpy(saved[1], textureImages[TEXTURE_SKY], 65536);
+        savedTextures.save();
         textures.make();
     }
     void TearDown() override {
-        std::memcpy(textureImages[TEXTURE_GROUND], saved[0], 65536);
-        std::memcpy(textureImages[TEXTURE_SKY], saved[1], 65536);
+        savedTextures.restore();
         ticksDue = savedTicks;
         resetWorld();
         RenderTest::TearDown();
@@ -116,7 +114,7 @@ protected:
         return vertexCount++;
     }
     Tick savedTicks = 0;
-    uint8_t saved[2][65536];
+    SavedPlaneTextures savedTextures;
     SceneTextures textures;
 };
 

@@ -22,13 +22,11 @@ protected:
         resetWorld();
         savedTicks = ticksDue;
         ticksDue = 0;
-        std::memcpy(saved[0], textureImages[TEXTURE_GROUND], 65536);
-        std::memcpy(saved[1], textureImages[TEXTURE_SKY], 65536);
+        savedTextures.save();
         setObjectTransform(viewerTransform, 0);
     }
     void TearDown() override {
-        std::memcpy(textureImages[TEXTURE_GROUND], saved[0], 65536);
-        std::memcpy(textureImages[TEXTURE_SKY], saved[1], 65536);
+        savedTextures.restore();
         ticksDue = savedTicks;
         resetWorld();
         RenderTest::TearDown();
@@ -48,7 +46,7 @@ protected:
         drawGround();
     }
     Tick savedTicks = 0;
-    uint8_t saved[2][65536];
+    SavedPlaneTextures savedTextures;
 };
 
 TEST_F(PlaneTest, firstRowsStartAtTheTextureCentreAtHalfATexelPerPixel) {

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "core/embedded.h"
 #include "render/camera.h"
 #include "render/coverage.h"
 #include "render/drawlist.h"
@@ -30,6 +31,20 @@ inline int32_t addVertex(float sx, float sy, int16_t depth = 10, int16_t u = 0, 
     p.v = v;
     return vertexCount++;
 }
+
+// The sky and ground textures as a test found them: save() in its SetUp,
+// restore() in its TearDown, so that textures a test paints end with it.
+struct SavedPlaneTextures {
+    uint8_t ground[TEXTURE_BYTES], sky[TEXTURE_BYTES];
+    void save() {
+        std::memcpy(ground, textureImages[TEXTURE_GROUND], TEXTURE_BYTES);
+        std::memcpy(sky, textureImages[TEXTURE_SKY], TEXTURE_BYTES);
+    }
+    void restore() const {
+        std::memcpy(textureImages[TEXTURE_GROUND], ground, TEXTURE_BYTES);
+        std::memcpy(textureImages[TEXTURE_SKY], sky, TEXTURE_BYTES);
+    }
+};
 
 // Fixture that saves the integrator's frame buffer record and restores it.
 class RenderTest : public ::testing::Test {

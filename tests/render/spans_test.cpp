@@ -295,15 +295,13 @@ protected:
         RenderTest::SetUp();
         std::memset(ground, 110, sizeof ground);
         std::memset(sky, 130, sizeof sky);
-        std::memcpy(savedGround, textureImages[TEXTURE_GROUND], 65536);
-        std::memcpy(savedSky, textureImages[TEXTURE_SKY], 65536);
+        savedTextures.save();
         std::memcpy(textureImages[TEXTURE_GROUND], ground, 65536);
         std::memcpy(textureImages[TEXTURE_SKY], sky, 65536);
         std::memset(near, 150, sizeof near);
     }
     void TearDown() override {
-        std::memcpy(textureImages[TEXTURE_GROUND], savedGround, 65536);
-        std::memcpy(textureImages[TEXTURE_SKY], savedSky, 65536);
+        savedTextures.restore();
         RenderTest::TearDown();
     }
     // A see-through triangle with the given shade over the lower left.
@@ -335,7 +333,7 @@ protected:
         drawGround();
     }
     uint8_t ground[65536], sky[65536], near[65536];
-    uint8_t savedGround[65536], savedSky[65536];
+    SavedPlaneTextures savedTextures;
 };
 
 TEST_F(ShadeBandTest, seeThroughTriangleTintsOnlyWhatLiesBehindIt) {
