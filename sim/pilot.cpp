@@ -38,12 +38,11 @@ int32_t pilotLookAhead(int32_t player, int32_t length) {
     int32_t n = length / 2;
     if (n <= 0) return -1;
     const Ship& s = world.ships[player];
-    // Same heading trigonometry as the ship's own flight: two ticks of a shot.
-    double th = angleRadians(s.heading);
-    double sn = worldSin(th);
-    double cs = worldCos(th);
-    float sx = 2.0f * static_cast<float>(static_cast<double>(s.vx) - static_cast<double>(BULLET_SPEED) * sn);
-    float sz = 2.0f * static_cast<float>(static_cast<double>(s.vz) + static_cast<double>(BULLET_SPEED) * cs);
+    // Two ticks of the shot the ship would fire now.
+    float sx, sz;
+    shotVelocity(s, sx, sz);
+    sx = 2.0f * sx;
+    sz = 2.0f * sz;
     for (int32_t i = 0; i < MAX_ROCKS; i++) {
         const Rock& r = world.rocks[i];
         if (!rockAlive(i, r.size)) continue;

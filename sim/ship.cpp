@@ -88,9 +88,9 @@ void tryFire(int32_t a) {
     }
     if ((world.fireLatch & bit) != 0) return;
     world.fireLatch |= bit;
-    double sn = headingSin(s.heading);
-    double cs = headingCos(s.heading);
-    if (launchBullet(a, s.x, s.z, addShare(s.vx, -BULLET_SPEED, sn), addShare(s.vz, BULLET_SPEED, cs))) {
+    float vx, vz;
+    shotVelocity(s, vx, vz);
+    if (launchBullet(a, s.x, s.z, vx, vz)) {
         playSoundAt(SOUND_SHOT, 0, s.x, s.z);
     }
 }
@@ -122,6 +122,11 @@ void tryHyperspace(int32_t a) {
 }  // namespace
 
 uint8_t flownControls[2];
+
+void shotVelocity(const Ship& s, float& vx, float& vz) {
+    vx = addShare(s.vx, -BULLET_SPEED, headingSin(s.heading));
+    vz = addShare(s.vz, BULLET_SPEED, headingCos(s.heading));
+}
 
 void stepShip(int32_t a) {
     Ship& s = world.ships[a];

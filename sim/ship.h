@@ -2,6 +2,8 @@
 #pragma once
 #include <cstdint>
 
+struct Ship;
+
 constexpr int32_t TURN_RATE = 384;
 constexpr float THRUST_ACCEL = 0.3f;
 constexpr float DAMPING = 0.995f;
@@ -15,6 +17,11 @@ constexpr int32_t HYPERSPACE_DISTANCE = 512;
 // The controls each ship acted on in its last step (the frame clears ship 0's
 // outside play before its ticks, so its controls field may no longer hold them).
 extern uint8_t flownControls[2];
+
+// The velocity a shot fired by ship s leaves with: the ship's own plus
+// BULLET_SPEED along its heading (-sin for x, cos for z), each in double and
+// rounded to f32 once. The computer pilot aims with the same numbers.
+void shotVelocity(const Ship& s, float& vx, float& vz);
 
 // One tick of ship a acting on its controls (world.ships[a].controls): in
 // network play ship 1 only turns, thrusts and moves, since its shots, jumps
