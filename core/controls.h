@@ -3,13 +3,16 @@
 #pragma once
 #include <cstdint>
 
-constexpr uint8_t THRUST = 0x01;
-constexpr uint8_t TURN_RIGHT = 0x02;
-constexpr uint8_t TURN_LEFT = 0x08;
-constexpr uint8_t HYPERSPACE = 0x10;
-constexpr uint8_t FIRE = 0x20;
-constexpr uint8_t KEY_ONE = 0x40;
-constexpr uint8_t KEY_TWO = 0x80;
+// Bit n set: the pilot (keyboard, pad or computer) holds that control.
+using ControlBits = uint8_t;
+
+constexpr ControlBits THRUST = 0x01;
+constexpr ControlBits TURN_RIGHT = 0x02;
+constexpr ControlBits TURN_LEFT = 0x08;
+constexpr ControlBits HYPERSPACE = 0x10;
+constexpr ControlBits FIRE = 0x20;
+constexpr ControlBits KEY_ONE = 0x40;
+constexpr ControlBits KEY_TWO = 0x80;
 
 extern int32_t keyboardControls;  // low byte: ControlBits read at the start of this frame
 extern int32_t keyLayout;         // 0 or 1; written only by the title sequence

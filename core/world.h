@@ -4,6 +4,7 @@
 #pragma once
 #include <cstdint>
 
+#include "core/controls.h"
 #include "core/geometry.h"
 
 constexpr int32_t WORLD_SIZE = 8192;   // side of the wrapping field
@@ -39,7 +40,7 @@ struct Ship {
     float vx, vz;
     float hyperCharge;  // 0..1
     Angle16 heading;
-    uint8_t controls;   // ControlBits acted on in the current tick
+    ControlBits controls;  // acted on in the current tick
 };
 
 struct Bullet {

@@ -47,7 +47,7 @@ uint8_t controlOfKey(int32_t key, int32_t layout) {
 }
 }  // namespace
 
-uint8_t keyControls(bool (*held)(int32_t keyCode), int32_t layout) {
+ControlBits keyControls(bool (*held)(int32_t keyCode), int32_t layout) {
     layout &= 1;
     uint8_t controls = 0;
     for (const KeyBinding& binding : KEY_BINDINGS)
@@ -58,7 +58,7 @@ uint8_t keyControls(bool (*held)(int32_t keyCode), int32_t layout) {
     return controls;
 }
 
-uint8_t padControls(const PadState& pad, int32_t layout, bool playing) {
+ControlBits padControls(const PadState& pad, int32_t layout, bool playing) {
     layout &= 1;
     uint32_t b = pad.buttons;
     uint8_t controls = 0;

@@ -18,9 +18,9 @@ constexpr int32_t PAD_TRIGGER_THRUST = 64;
 void pollKeyboard();
 // The control bits of the keys of layout layout held in keys (key codes,
 // platform/keys.h, asked through held) and of the arrow-key block.
-uint8_t keyControls(bool (*held)(int32_t keyCode), int32_t layout);
+ControlBits keyControls(bool (*held)(int32_t keyCode), int32_t layout);
 // The control bits of a pad: the stick or the direction pad turns, the
 // right trigger, right shoulder, B or up thrusts, A fires, X or Y jumps.
 // Outside play Start counts as the P key of layout and Back as its Q key
 // (so they start a game as those keys do); in play they are no control.
-uint8_t padControls(const PadState& pad, int32_t layout, bool playing);
+ControlBits padControls(const PadState& pad, int32_t layout, bool playing);

@@ -65,7 +65,7 @@ int32_t pilotLookAhead(int32_t player, int32_t length) {
     return -1;
 }
 
-uint8_t pilotControls(int32_t player, int32_t handicap) {
+ControlBits pilotControls(int32_t player, int32_t handicap) {
     PilotState& p = pilotState;
     p.holdCounter--;
     if (p.holdCounter < 0) {

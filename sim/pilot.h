@@ -2,6 +2,8 @@
 #pragma once
 #include <cstdint>
 
+#include "core/controls.h"
+
 struct PilotState {
     int32_t holdCounter;
     uint8_t pattern;
@@ -15,7 +17,7 @@ extern PilotState pilotState;
 void pilotTick(int32_t player, int32_t handicap);
 // The current steering pattern (a new one after a random hold), plus FIRE when
 // a target not aimed at before lies on a shot's path.
-uint8_t pilotControls(int32_t player, int32_t handicap);
+ControlBits pilotControls(int32_t player, int32_t handicap);
 // The first live rock slot a shot fired now would meet within length ticks
 // (at most 256), else 1000 + the other ship's number when it would meet it,
 // else -1.

@@ -121,7 +121,7 @@ void tryHyperspace(int32_t a) {
 
 }  // namespace
 
-uint8_t flownControls[2];
+ControlBits flownControls[2];
 
 void shotVelocity(const Ship& s, float& vx, float& vz) {
     vx = addShare(s.vx, -BULLET_SPEED, headingSin(s.heading));

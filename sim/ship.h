@@ -2,6 +2,8 @@
 #pragma once
 #include <cstdint>
 
+#include "core/controls.h"
+
 struct Ship;
 
 constexpr int32_t TURN_RATE = 384;
@@ -16,7 +18,7 @@ constexpr int32_t HYPERSPACE_DISTANCE = 512;
 
 // The controls each ship acted on in its last step (the frame clears ship 0's
 // outside play before its ticks, so its controls field may no longer hold them).
-extern uint8_t flownControls[2];
+extern ControlBits flownControls[2];
 
 // The velocity a shot fired by ship s leaves with: the ship's own plus
 // BULLET_SPEED along its heading (-sin for x, cos for z), each in double and
