@@ -7,10 +7,9 @@
 constexpr uint32_t MAX_CATCH_UP_TICKS = 64;
 // Network play runs every due tick, but no more than this many in one frame:
 // a long backlog (a clock claimed far ahead, a long pause) is carried over
-// frames, so that the window, the keyboard and the watchdog stay alive. A
-// tick of the simulation takes some 15 microseconds here, so a frame of them
-// stays near 15 ms, and the 1000 or so ticks a connection dialog leaves due
-// still run in the first frame.
+// frames, so that the window, the keyboard and the watchdog stay alive. The
+// limit lies above the 1000 or so ticks a connection dialog leaves due, so
+// those still run in the first frame.
 constexpr uint32_t MAX_TICKS_PER_FRAME = 1024;
 
 // The paced main loop's wait: milliseconds from now (syncedTime) until the
