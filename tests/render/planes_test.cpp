@@ -185,13 +185,38 @@ TEST_F(PlaneTest, listedRowsDrawnOneByOneAreThePlanes) {
     }
 }
 
+// Without a bitmap a frame's drawing steps do nothing: no pixel is written,
+// no mask bit is taken, no plane row is listed, and the queued items are
+// left for a frame that has one.
 TEST_F(PlaneTest, noBitmapNoDrawing) {
-    frameBuffer.pixels = nullptr;
+    std::memset(textureImages[TEXTURE_GROUND], 110, 65536);
+    std::memset(textureImages[TEXTURE_SKY], 150, 65536);
+    static uint8_t texture[65536];
+    std::memset(texture, 200, sizeof texture);
+    currentTexture = texture;
+    addTriangle(addVertex(10, 10), addVertex(100, 10), addVertex(10, 100));
     placePlanes();
+    PlaneRow rows[2 * MAX_VIEW_HEIGHT];
+    ASSERT_GT(listPlaneRows(rows, 2 * MAX_VIEW_HEIGHT), 0);
+
+    frameBuffer.pixels = nullptr;
     drawSky();
     drawGround();
     renderDrawList();
     applyShadeBands();
-    SUCCEED();
+    EXPECT_EQ(listPlaneRows(rows, 2 * MAX_VIEW_HEIGHT), 0);
+    for (int32_t y = 0; y < 384; y++) {
+        for (int32_t x = 0; x < 512; x++) ASSERT_TRUE(pixelFree(x, y)) << x << " " << y;
+    }
+    for (uint8_t p : testPixels) ASSERT_EQ(p, 0);
+
+    // The same steps with the bitmap back draw the triangle and both planes.
+    frameBuffer.pixels = testPixels;
+    renderDrawList();
+    drawSky();
+    drawGround();
+    EXPECT_EQ(pixelAt(20, 20), 200);
+    EXPECT_EQ(pixelAt(400, 0), 150);
+    EXPECT_EQ(pixelAt(400, 383), 110);
 }
 }  // namespace
