@@ -160,6 +160,30 @@ TEST_F(StatusLine, TrafficLineCountsPacketsAndBytes) {
     EXPECT_EQ(fieldValue(40, 7), 31u);
 }
 
+// The rate fields are packets per second of local time since start-up,
+// truncated: counts set from the clock's own reading show known rates.
+TEST_F(StatusLine, TrafficLineRatesArePacketsPerSecondOfLocalTime) {
+    if (localTime() < 2000) headlessAdvanceClock(2000);
+    if (localTime() % 2 != 0) headlessAdvanceClock(1);
+    const uint32_t ms = localTime();
+    struct Case {
+        uint32_t sent, received;
+        uint32_t sentRate, receivedRate;
+    } cases[] = {
+        {3 * ms, ms / 2, 3000, 500},
+        {ms - 1, 2 * ms + 1, 999, 2000},  // truncated, not rounded
+    };
+    hold({KEY_CODE_F2});
+    for (const Case& c : cases) {
+        peerLink.packetsSent = c.sent;
+        peerLink.packetsReceived = c.received;
+        updateStatusLine();
+        ASSERT_EQ(localTime(), ms);
+        EXPECT_EQ(fieldValue(8, 7), c.sentRate) << c.sent;
+        EXPECT_EQ(fieldValue(32, 7), c.receivedRate) << c.received;
+    }
+}
+
 TEST_F(StatusLine, TrafficLineOfALinkMetByCodeSaysItIsRelayed) {
     peerLink.active = true;
     peerLink.meetRole = MEET_ROLE_FOLLOW;
