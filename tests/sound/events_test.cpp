@@ -97,6 +97,11 @@ TEST_F(EventsTest, distanceGivesTheVolume) {
         {4000, 0, -3000, 0, 23},              // 1192 across the edge
         {3000, 3000, -3000, -3000, 9},        // 3100 across both edges
         {100, 100, 100 + 8192, 100 - 8192, 31},  // an unfolded position
+        // A step is 4096 / 31 units beyond the first 128: 2642 * 31 lies just
+        // below 20 * 4096, 2643 * 31 just above it, so one unit more is one
+        // step quieter.
+        {0, 0, 128 + 2642, 0, 12},
+        {0, 0, 128 + 2643, 0, 11},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "(" << c.x << ", " << c.z << ") from (" << c.listenerX << ", "
