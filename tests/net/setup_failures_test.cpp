@@ -64,7 +64,12 @@ std::string box(const char* caption, const char* text) { return std::string(capt
 struct HeldPort {
     int32_t socket = socketOpenUdp(ipv4Address(127, 0, 0, 1), 0, nullptr);
     std::string port = std::to_string(boundPort(socket));
-    ~HeldPort() { socketClose(socket); }
+    // Lets the port go, for a harness that binds it itself.
+    void release() {
+        if (socket != SOCKET_NONE) socketClose(socket);
+        socket = SOCKET_NONE;
+    }
+    ~HeldPort() { release(); }
 };
 
 // A port nobody holds right now.
@@ -128,11 +133,17 @@ TEST(NetworkSetUp, escapeDuringTheAttemptAbortsWithCodeNine) {
 }
 
 TEST(NetworkSetUp, thirtySecondsWithoutAnswerAskAndCancelAbortsWithCodeNine) {
-    // Nobody listens at the opponent's port: the leader pings into the void.
-    // The own port above the opponent's: this copy leads.
-    std::string ports[2] = {freePort(), freePort()};
-    if (std::stoi(ports[0]) < std::stoi(ports[1])) std::swap(ports[0], ports[1]);
-    HarnessRun run = runHarness({"--answer", "cancel"}, {"127.0.0.1", ports[0], "127.0.0.1", ports[1], "28800"}, 60);
+    // Nobody answers at the opponent's port: the leader pings into the void.
+    // Both ports are taken from the system at once, so they differ; the higher
+    // is this copy's own, so it leads. The test holds the opponent's through
+    // the run, so no other program can take it and answer from it.
+    HeldPort first, second;
+    const bool firstHigher = std::stoi(first.port) > std::stoi(second.port);
+    HeldPort& own = firstHigher ? first : second;
+    const HeldPort& opponent = firstHigher ? second : first;
+    own.release();
+    HarnessRun run =
+        runHarness({"--answer", "cancel"}, {"127.0.0.1", own.port, "127.0.0.1", opponent.port, "28800"}, 60);
     EXPECT_EQ(run.exitCode, EXIT_CONNECTION_ABORTED);
     size_t question = run.errors.find(box(NET_CAPTION, TEXT_NO_CONNECTION));
     size_t aborted = run.errors.find(box(NET_CAPTION, TEXT_CONNECTION_ABORTED));
