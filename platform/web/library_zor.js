@@ -651,9 +651,13 @@ mergeInto(LibraryManager.library, {
         link.waiting.push(new Uint8Array(event.data));
         ZORLink.framesIn++;
       };
+      var opened = false;
+      link.socket.addEventListener('open', function() { opened = true; });
       link.socket.onclose = function() {
         link.closed = true;
         link.held = [];
+        // The page tells the player; the game's watch over the link goes on.
+        if (ZORLink.links[number] === link && typeof window.zorLinkClosed === 'function') window.zorLinkClosed(opened);
       };
       return link;
     },

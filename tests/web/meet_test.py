@@ -5,7 +5,8 @@ Starts ZOR_MEET on ports the system picks, then plays two matches at 28800
 bits per second, each while one side starts a game, turns, thrusts and fires:
 a page that hosts (from ?host) against the desktop harness that joins with
 the code the page shows, and a page whose Host button is tapped against a
-page that types the code into its form and presses Enter. The rock fields of
+page that types the code into its form and presses Enter; and a page that
+joins a room nobody opened gets the server's refusal. The rock fields of
 the two sides must agree on at least 97 % of the ticks both sampled, never
 apart for more than 16 ticks in a row, as between two desktop copies; both
 pages' consoles must stay free of errors. Screenshots go to OUT_DIR.
@@ -281,6 +282,26 @@ def page_against_page(page_url, meet, out_dir, profiles):
             guest.close()
 
 
+def page_joins_no_room(page_url, meet, out_dir, profiles):
+    """A code no room has: the server's refusal in the page's box, and its OK
+    back to single play."""
+    browser = start_browser(profiles, "nobody")
+    try:
+        browser.page("Page.navigate", url=page_url + "?join=zzzz-zzzz&meet=127.0.0.1:%d" % meet.page_port)
+        text = wait_for(browser, "the refusal", "!document.getElementById('zor-message').hidden && "
+                        "document.getElementById('zor-message-text').textContent", 20)
+        if text != "Error: No Room With This Code":
+            raise Failure("a join without a room shows %r" % text)
+        browser.screenshot(os.path.join(out_dir, "meet-no-room.png"))
+        browser.evaluate("document.getElementById('zor-message-ok').click()")
+        wait_playing(browser, "single play after the refusal")
+        if browser.evaluate("location.search") != "?meet=127.0.0.1:%d" % meet.page_port:
+            raise Failure("OK after the refusal went to %s" % browser.evaluate("location.search"))
+        check_console(browser, "the page without a room")
+    finally:
+        browser.close()
+
+
 def run(page_dir, out_dir, meet_program, harness):
     os.makedirs(out_dir, exist_ok=True)
     server = serve(page_dir)
@@ -290,6 +311,7 @@ def run(page_dir, out_dir, meet_program, harness):
         page_url = "http://127.0.0.1:%d/zor.html" % server.server_address[1]
         page_against_desktop(page_url, meet, harness, out_dir, profiles)
         page_against_page(page_url, meet, out_dir, profiles)
+        page_joins_no_room(page_url, meet, out_dir, profiles)
     finally:
         meet.close()
         server.shutdown()
