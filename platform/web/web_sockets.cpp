@@ -139,10 +139,9 @@ int32_t socketReceiveFrom(int32_t socket, uint8_t* bytes, int32_t capacity, NetA
 // in the set-up the page sleeps in slices, so that arriving frames are
 // delivered and the first ends the wait.
 bool socketWait(int32_t socket, int32_t timeoutMs) {
-    if (!validSocket(socket)) return false;
     double until = emscripten_get_now() + (timeoutMs > 0 ? timeoutMs : 0);
     for (;;) {
-        if (zorWebSocketWaiting(socket) != 0) return true;
+        if (validSocket(socket) && zorWebSocketWaiting(socket) != 0) return true;
         if (!webSettingUp || emscripten_get_now() >= until) return false;
         emscripten_sleep(SET_UP_SLICE_MS);
     }

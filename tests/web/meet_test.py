@@ -5,11 +5,12 @@ Starts ZOR_MEET on ports the system picks, then plays two matches at 28800
 bits per second, each while one side starts a game, turns, thrusts and fires:
 a page that hosts (from ?host) against the desktop harness that joins with
 the code the page shows, and a page whose Host button is tapped against a
-page that types the code into its form and presses Enter; and a page that
-joins a room nobody opened gets the server's refusal. The rock fields of
-the two sides must agree on at least 97 % of the ticks both sampled, never
-apart for more than 16 ticks in a row, as between two desktop copies; both
-pages' consoles must stay free of errors. Screenshots go to OUT_DIR.
+page of the plain build that types the code into its form and presses
+Enter; then a page that joins a room nobody opened gets the server's
+refusal. The rock fields of the two sides must agree on at least 97 % of the
+ticks both sampled, never apart for more than 16 ticks in a row, as between
+two desktop copies; the pages' consoles must stay free of errors.
+Screenshots go to OUT_DIR.
 
 Usage: meet_test.py PAGE_DIR OUT_DIR ZOR_MEET ZOR_HEADLESS
 """
@@ -27,8 +28,8 @@ from browser_test import Browser, Failure, end_process, serve, wait_for
 
 BITS = 28800
 START_PRESS, START_RELEASE, FLY_FROM, FIRE_END = 400, 460, 540, 1400
-CHECK_FROM, CHECK_TO = 600, 1700
-END_TICK = 1750
+CHECK_FROM, CHECK_TO = 600, 1900
+END_TICK = 1950
 LEAST_COMMON_TICKS = 800
 
 # Each animation frame the page's tick and rock checksum go into a table,
@@ -83,10 +84,34 @@ def start_browser(profile_root, name):
     return browser
 
 
+def wait_across_loads(browser, what, condition, seconds):
+    """wait_for while the page may be loading a new document, whose script
+    context can go away under an evaluation."""
+    deadline = time.time() + seconds
+    while time.time() < deadline:
+        try:
+            value = browser.evaluate(condition)
+        except Failure:
+            value = None
+        if value:
+            return value
+        time.sleep(0.1)
+    raise Failure("timed out waiting for " + what)
+
+
+def shown_message(browser, what, part, start):
+    """The text of part ('code' or 'text') of the page's box once it shows
+    one that starts with start."""
+    return wait_across_loads(browser, what, "(() => { const box = document.getElementById('zor-message'); "
+                             "const part = document.getElementById('zor-message-%s'); "
+                             "return box !== null && part !== null && !box.hidden && "
+                             "part.textContent.startsWith(%s) && part.textContent; })()" % (part, json.dumps(start)),
+                             20)
+
+
 def shown_code(browser, what):
     """The code of "Your Room Code: XXXX-XXXX" in the page's notice."""
-    text = wait_for(browser, what, "!document.getElementById('zor-message').hidden && "
-                    "document.getElementById('zor-message-code').textContent", 20)
+    text = shown_message(browser, what, "code", "Your Room Code: ")
     found = re.fullmatch(r"Your Room Code: ([2-9A-HJ-NP-Z]{4}-[2-9A-HJ-NP-Z]{4})", text)
     if not found:
         raise Failure("the page's notice reads %r" % text)
@@ -94,7 +119,7 @@ def shown_code(browser, what):
 
 
 def wait_playing(browser, what):
-    wait_for(browser, what, "typeof Module !== 'undefined' && Module.framesPresented > 10", 30)
+    wait_across_loads(browser, what, "typeof Module !== 'undefined' && Module.framesPresented > 10", 30)
 
 
 def page_tick(browser):
@@ -254,9 +279,13 @@ def page_against_page(page_url, meet, out_dir, profiles):
         if "host" not in host.evaluate("location.search"):
             raise Failure("tapping Host did not host")
 
+        # The guest plays the plain build against the host's SIMD one.
         guest = start_browser(profiles, "guest")
-        guest.page("Page.navigate", url=form_url)
+        guest.page("Page.navigate", url=form_url + "&plain")
         wait_playing(guest, "the joining page's single play")
+        if host.evaluate("window.zorBuild") != "simd" or guest.evaluate("window.zorBuild") != "plain":
+            raise Failure("the pages run the %s and %s builds" % (host.evaluate("window.zorBuild"),
+                                                                  guest.evaluate("window.zorBuild")))
         guest.evaluate("document.getElementById('zor-code').focus()")
         for letter in code.lower():
             guest.page("Input.dispatchKeyEvent", type="keyDown", key=letter, text=letter)
@@ -267,9 +296,12 @@ def page_against_page(page_url, meet, out_dir, profiles):
         guest.page("Input.dispatchKeyEvent", type="keyDown", key="Enter", code="Enter", windowsVirtualKeyCode=13,
                    text="\r")
         guest.page("Input.dispatchKeyEvent", type="keyUp", key="Enter", code="Enter", windowsVirtualKeyCode=13)
-        wait_for(guest, "the join to start", "location.search.indexOf('join=%s') >= 0" % code.replace("-", ""), 10)
+        wait_across_loads(guest, "the join to start", "location.search.indexOf('join=%s') >= 0" % code.replace("-", ""),
+                          10)
         wait_playing(guest, "the joining page to play")
         wait_playing(host, "the hosting page to play")
+        if guest.evaluate("window.zorBuild") != "plain":
+            raise Failure("joining left the plain build")
         play_on_page(guest)
         guest.screenshot(os.path.join(out_dir, "meet-page-joins-playing.png"))
         host.screenshot(os.path.join(out_dir, "meet-page-hosts-page-playing.png"))
@@ -288,8 +320,7 @@ def page_joins_no_room(page_url, meet, out_dir, profiles):
     browser = start_browser(profiles, "nobody")
     try:
         browser.page("Page.navigate", url=page_url + "?join=zzzz-zzzz&meet=127.0.0.1:%d" % meet.page_port)
-        text = wait_for(browser, "the refusal", "!document.getElementById('zor-message').hidden && "
-                        "document.getElementById('zor-message-text').textContent", 20)
+        text = shown_message(browser, "the refusal", "text", "Error")
         if text != "Error: No Room With This Code":
             raise Failure("a join without a room shows %r" % text)
         browser.screenshot(os.path.join(out_dir, "meet-no-room.png"))
