@@ -6,11 +6,12 @@ bits per second, each while one side starts a game, turns, thrusts and fires:
 a page that hosts (from ?host) against the desktop harness that joins with
 the code the page shows, and a page whose Host button is tapped against a
 page of the plain build that types the code into its form and presses
-Enter; then a page that joins a room nobody opened gets the server's
-refusal. The rock fields of the two sides must agree on at least 97 % of the
+Enter. The rock fields of the two sides must agree on at least 97 % of the
 ticks both sampled, never apart for more than 16 ticks in a row, as between
-two desktop copies; the pages' consoles must stay free of errors.
-Screenshots go to OUT_DIR.
+two desktop copies. Then a page that joins a room nobody opened gets the
+server's refusal, and a hosting page that hears Escape goes back to single
+play. The pages' consoles must stay free of errors. Screenshots go to
+OUT_DIR.
 
 Usage: meet_test.py PAGE_DIR OUT_DIR ZOR_MEET ZOR_HEADLESS
 """
@@ -333,6 +334,21 @@ def page_joins_no_room(page_url, meet, out_dir, profiles):
         browser.close()
 
 
+def page_gives_up_with_escape(page_url, meet, profiles):
+    """Escape while the host waits for a guest: back to single play."""
+    browser = start_browser(profiles, "escape")
+    try:
+        browser.page("Page.navigate", url=page_url + "?host&meet=127.0.0.1:%d" % meet.page_port)
+        shown_code(browser, "the room code before Escape")
+        browser.page("Input.dispatchKeyEvent", type="keyDown", key="Escape", code="Escape", windowsVirtualKeyCode=27)
+        browser.page("Input.dispatchKeyEvent", type="keyUp", key="Escape", code="Escape", windowsVirtualKeyCode=27)
+        wait_across_loads(browser, "single play after Escape",
+                          "location.search === '?meet=127.0.0.1:%d' && Module.framesPresented > 10" % meet.page_port, 20)
+        check_console(browser, "the page that gave up")
+    finally:
+        browser.close()
+
+
 def run(page_dir, out_dir, meet_program, harness):
     os.makedirs(out_dir, exist_ok=True)
     server = serve(page_dir)
@@ -343,6 +359,7 @@ def run(page_dir, out_dir, meet_program, harness):
         page_against_desktop(page_url, meet, harness, out_dir, profiles)
         page_against_page(page_url, meet, out_dir, profiles)
         page_joins_no_room(page_url, meet, out_dir, profiles)
+        page_gives_up_with_escape(page_url, meet, profiles)
     finally:
         meet.close()
         server.shutdown()
