@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "meet/pages.h"
 #include "meet/server.h"
 
 namespace {
@@ -16,6 +17,7 @@ constexpr const char* USAGE =
     "  --udp-port N             UDP port for copies and the relay (default 7412)\n"
     "  --page-port N            TCP port for pages over WebSocket (default 7413)\n"
     "  --no-pages               serve no pages\n"
+    "  --page-origin SITE       only pages from SITE (as https://zor.example) may connect\n"
     "  --max-rooms N            rooms open at once (default 20000, at most 65536)\n"
     "  --max-pages N            page streams open at once (default 1024, at most 4096)\n"
     "  --room-bps N             most bits per second relayed for one room (default 115200)\n"
@@ -62,6 +64,14 @@ int main(int argc, char** argv) {
                 return 2;
             }
             options.limits.codePrefix = code[0];
+            ++i;
+            continue;
+        }
+        if (std::strcmp(flag, "--page-origin") == 0) {
+            if (i + 1 >= argc || !pageRequireOrigin(argv[i + 1])) {
+                std::fprintf(stderr, "zor-meet: --page-origin needs a site such as https://zor.example\n");
+                return 2;
+            }
             ++i;
             continue;
         }

@@ -7,6 +7,8 @@ Page pages[MEET_PAGE_CAPACITY];
 
 namespace {
 
+char requiredOrigin[PAGE_ORIGIN_CHARS];
+
 constexpr uint8_t CLOSE_PROTOCOL_ERROR[2] = {0x03, 0xEA};  // 1002
 constexpr uint8_t CLOSE_TOO_BIG[2] = {0x03, 0xF1};         // 1009
 constexpr char REFUSAL[] = "HTTP/1.1 400 Bad Request\r\nConnection: close\r\nContent-Length: 0\r\n\r\n";
@@ -42,6 +44,16 @@ int32_t refuse(Page& p, const uint8_t status[2], uint32_t now) {
 
 }  // namespace
 
+bool pageRequireOrigin(const char* origin) {
+    size_t length = std::strlen(origin);
+    if (length >= sizeof requiredOrigin) return false;
+    for (size_t i = 0; i < length; ++i) {
+        if (origin[i] <= ' ' || origin[i] > '~') return false;
+    }
+    std::memcpy(requiredOrigin, origin, length + 1);
+    return true;
+}
+
 int32_t pageOpen(int32_t socket, const NetEndpoint& peer, uint32_t nowMs, int32_t maxPages) {
     if (maxPages > MEET_PAGE_CAPACITY) maxPages = MEET_PAGE_CAPACITY;
     for (int32_t i = 0; i < maxPages; ++i) {
@@ -68,7 +80,7 @@ int32_t pageTakeInput(int32_t page, uint32_t nowMs, MeetOutbox* out) {
     if (p.state == PAGE_UPGRADING) {
         char accept[WS_ACCEPT_CHARS];
         int32_t used = 0;
-        int32_t result = parseUpgradeRequest(p.in, p.inCount, &used, accept);
+        int32_t result = parseUpgradeRequest(p.in, p.inCount, &used, accept, requiredOrigin);
         if (result == WS_NEED_MORE) return 0;
         if (result != WS_DONE) return refuse(p, CLOSE_PROTOCOL_ERROR, nowMs);
         uint8_t reply[160];

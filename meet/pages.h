@@ -29,6 +29,12 @@ struct Page {
 
 extern Page pages[MEET_PAGE_CAPACITY];
 
+// The one site whose pages may connect ("https://zor.example"), as the
+// browser names it in the Origin header; empty (the default): any page.
+// False, and nothing changed, when it is too long or not printable ASCII.
+constexpr int32_t PAGE_ORIGIN_CHARS = 256;
+bool pageRequireOrigin(const char* origin);
+
 // A new stream: its page number, or -1 when maxPages are open.
 int32_t pageOpen(int32_t socket, const NetEndpoint& peer, uint32_t nowMs, int32_t maxPages);
 

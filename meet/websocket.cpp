@@ -106,7 +106,12 @@ void sha1(const uint8_t* bytes, int32_t count, uint8_t digest[20]) {
     for (int32_t i = 0; i < 20; ++i) digest[i] = static_cast<uint8_t>(state[i / 4] >> (24 - 8 * (i % 4)));
 }
 
-int32_t parseUpgradeRequest(const uint8_t* bytes, int32_t count, int32_t* used, char accept[WS_ACCEPT_CHARS]) {
+int32_t parseUpgradeRequest(const uint8_t* bytes, int32_t count, int32_t* used, char accept[WS_ACCEPT_CHARS],
+                            const char* origin) {
+    bool anyOrigin = origin == nullptr || origin[0] == '\0';
+    int32_t originLength = anyOrigin ? 0 : static_cast<int32_t>(std::strlen(origin));
+    bool originFits = anyOrigin;
+    bool originSeen = false;  // a second Origin header is not trusted either
     int32_t end = -1;
     for (int32_t i = 0; i + 3 < count; ++i) {
         if (bytes[i] == '\r' && bytes[i + 1] == '\n' && bytes[i + 2] == '\r' && bytes[i + 3] == '\n') {
@@ -145,6 +150,10 @@ int32_t parseUpgradeRequest(const uint8_t* bytes, int32_t count, int32_t* used, 
                 connection = valueHasToken(value, valueLength, "upgrade");
             } else if (colon == 21 && startsWithNoCase(name, colon, "sec-websocket-version")) {
                 version = valueLength == 2 && value[0] == '1' && value[1] == '3';
+            } else if (colon == 6 && startsWithNoCase(name, colon, "origin")) {
+                originFits = anyOrigin || (!originSeen && valueLength == originLength &&
+                                           startsWithNoCase(value, valueLength, origin));
+                originSeen = true;
             } else if (colon == 17 && startsWithNoCase(name, colon, "sec-websocket-key")) {
                 key = value;
                 keyLength = valueLength;
@@ -152,7 +161,7 @@ int32_t parseUpgradeRequest(const uint8_t* bytes, int32_t count, int32_t* used, 
         }
         line = stop + 2;
     }
-    if (!upgrade || !connection || !version || key == nullptr || keyLength != WS_KEY_CHARS) return WS_BAD;
+    if (!upgrade || !connection || !version || !originFits || key == nullptr || keyLength != WS_KEY_CHARS) return WS_BAD;
     for (int32_t i = 0; i < keyLength; ++i) {
         if (!base64Symbol(key[i])) return WS_BAD;
     }

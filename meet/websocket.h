@@ -18,8 +18,11 @@ enum WsParse : int32_t {
 
 // Reads an upgrade request from the first count bytes of a stream. On
 // WS_DONE, *used is the request's length and accept holds the
-// Sec-WebSocket-Accept value for the reply.
-int32_t parseUpgradeRequest(const uint8_t* bytes, int32_t count, int32_t* used, char accept[WS_ACCEPT_CHARS]);
+// Sec-WebSocket-Accept value for the reply. With an origin (not null, not
+// empty) the request must carry that Origin, letters in any case: the page
+// of another site is WS_BAD.
+int32_t parseUpgradeRequest(const uint8_t* bytes, int32_t count, int32_t* used, char accept[WS_ACCEPT_CHARS],
+                            const char* origin = nullptr);
 
 // The reply that completes an upgrade; returns its length (at most 160).
 int32_t writeUpgradeReply(const char accept[WS_ACCEPT_CHARS], uint8_t* out);

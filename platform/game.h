@@ -20,6 +20,8 @@ int zorStop();
 // The game mode and the ticks run so far, for a host's own diagnostics
 // (the web page's test reads them).
 void gameFigures(int32_t* mode, uint32_t* ticks);
+// The rock field's checksum, which two copies in one match share tick by tick.
+uint32_t gameRockChecksum();
 
 // Where the frame's pixels live. By default in the frame buffer's own storage
 // for the largest bitmap. A backend whose bitmap memory can be drawn into

@@ -320,6 +320,8 @@ void gameFigures(int32_t* mode, uint32_t* ticks) {
     *ticks = tickCount;
 }
 
+uint32_t gameRockChecksum() { return rockChecksum(); }
+
 int zorMain(const char* commandLine) {
     int status = zorStart(commandLine);
     if (status != 0) return status;

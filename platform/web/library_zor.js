@@ -95,6 +95,8 @@ mergeInto(LibraryManager.library, {
     },
 
     onKey: function(event, down) {
+      // Typing into the page's own form is not play.
+      if (down && event.target instanceof Element && event.target.closest('input, button, select, textarea')) return;
       var code = ZOR.keyFor(event, down);
       if (down) {
         // Key events reach only the page that has the focus.
@@ -614,5 +616,105 @@ mergeInto(LibraryManager.library, {
   zorWebWaveClose: function() {
     ZOR.resetSchedule();
     ZOR.waveOpen = false;
+  },
+
+  // The WebSockets to the meeting server: socket number -> {socket, waiting
+  // frames in, frames out held while it opens}. Both queues are bounded as
+  // a socket's buffers are: what does not fit is dropped, as a datagram is.
+  $ZORLink: {
+    links: {},
+    MAX_WAITING: 256,
+    MAX_HELD: 32,
+    MAX_FRAME_BYTES: 2048,
+    framesIn: 0,   // for the page's test
+    framesOut: 0,
+
+    open: function(number, url) {
+      var link = {socket: null, waiting: [], held: [], closed: false};
+      ZORLink.links[number] = link;
+      try {
+        link.socket = new WebSocket(url);
+      } catch (e) {
+        link.closed = true;
+        return link;
+      }
+      link.socket.binaryType = 'arraybuffer';
+      link.socket.onopen = function() {
+        link.held.forEach(function(frame) { link.socket.send(frame); });
+        ZORLink.framesOut += link.held.length;
+        link.held = [];
+      };
+      link.socket.onmessage = function(event) {
+        // Only binary frames of a datagram's size are the game's.
+        if (!(event.data instanceof ArrayBuffer) || event.data.byteLength > ZORLink.MAX_FRAME_BYTES) return;
+        if (link.waiting.length >= ZORLink.MAX_WAITING) return;
+        link.waiting.push(new Uint8Array(event.data));
+        ZORLink.framesIn++;
+      };
+      var opened = false;
+      link.socket.addEventListener('open', function() { opened = true; });
+      link.socket.onclose = function() {
+        link.closed = true;
+        link.held = [];
+        // The page tells the player; the game's watch over the link goes on.
+        if (ZORLink.links[number] === link && typeof window.zorLinkClosed === 'function') window.zorLinkClosed(opened);
+      };
+      return link;
+    },
+  },
+
+  zorWebSocketSend__deps: ['$ZORLink'],
+  zorWebSocketSend: function(number, name, port, bytes, count) {
+    var link = ZORLink.links[number];
+    if (link === undefined) {
+      var host = UTF8ToString(name);
+      if (host.indexOf(':') >= 0) host = '[' + host + ']';
+      var scheme = location.protocol === 'https:' ? 'wss://' : 'ws://';
+      link = ZORLink.open(number, scheme + host + ':' + port + '/');
+    }
+    if (link.closed) return -1;
+    var frame = HEAPU8.slice(bytes, bytes + count);
+    if (link.socket.readyState === 1) {
+      link.socket.send(frame);
+      ZORLink.framesOut++;
+    } else if (link.held.length < ZORLink.MAX_HELD) {
+      link.held.push(frame);
+    }
+    return count;
+  },
+
+  zorWebSocketReceive__deps: ['$ZORLink'],
+  zorWebSocketReceive: function(number, bytes, capacity) {
+    var link = ZORLink.links[number];
+    while (link !== undefined && link.waiting.length > 0) {
+      var frame = link.waiting.shift();
+      if (frame.length > capacity) continue;
+      HEAPU8.set(frame, bytes);
+      return frame.length;
+    }
+    return -1;
+  },
+
+  zorWebSocketWaiting__deps: ['$ZORLink'],
+  zorWebSocketWaiting: function(number) {
+    var link = ZORLink.links[number];
+    return link !== undefined && link.waiting.length > 0 ? 1 : 0;
+  },
+
+  zorWebSocketClose__deps: ['$ZORLink'],
+  zorWebSocketClose: function(number) {
+    var link = ZORLink.links[number];
+    if (link === undefined) return;
+    delete ZORLink.links[number];
+    if (link.socket !== null && !link.closed) link.socket.close(1000);
+  },
+
+  // The page shows the box (#zor-message, its text and an OK button) if it
+  // has one; questions go to the browser's dialog.
+  zorWebMessage: function(text, question) {
+    var shown = UTF8ToString(text);
+    if (question) return window.confirm(shown) ? 1 : 0;
+    if (typeof window.zorShowMessage === 'function') window.zorShowMessage(shown);
+    return 1;
   },
 });

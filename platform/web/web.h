@@ -37,7 +37,25 @@ int32_t zorWebWaveDone(int32_t index);
 void zorWebWaveWrite(int32_t index, const uint8_t* bytes, int32_t count, int32_t sampleRate);
 void zorWebWaveReset();
 void zorWebWaveClose();
+
+// WebSockets to the meeting server, one per socket number: the first send
+// opens ws://name:port/ (wss from a secure page); datagrams are binary frames.
+// Send returns count, or -1 once the stream has closed; frames sent while it
+// opens wait for it. Receive copies the oldest waiting frame into at most
+// capacity bytes and returns its length, -1 when none waits.
+int32_t zorWebSocketSend(int32_t socket, const char* name, int32_t port, const uint8_t* bytes, int32_t count);
+int32_t zorWebSocketReceive(int32_t socket, uint8_t* bytes, int32_t capacity);
+int32_t zorWebSocketWaiting(int32_t socket);
+void zorWebSocketClose(int32_t socket);
+
+// A message box as a notice over the page; a question asks with the
+// browser's own dialog. Returns 1 for OK or Retry, 0 for Cancel.
+int32_t zorWebMessage(const char* text, int32_t question);
 }
+
+// True while the page runs the network set-up before its first frame: the
+// socket calls may then sleep (the set-up's loops give the browser its turn).
+extern bool webSettingUp;
 
 // True between windowCreate and windowDestroy.
 extern bool webWindowExists;

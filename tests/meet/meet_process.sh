@@ -27,6 +27,7 @@ done <<'CASES'
 --udp-port|2|--udp-port needs a whole number
 --room-bps 12x|2|--room-bps needs a whole number
 --code-prefix O|2|--code-prefix needs one symbol
+--page-origin|2|--page-origin needs a site
 --loud|2|unknown option '--loud'
 --help|0|usage: zor-meet
 CASES

@@ -376,6 +376,26 @@ TEST(MeetServer, aPageThatBreaksTheFramingIsClosed) {
     EXPECT_TRUE(notWebSocket.closedByServer(2000));
 }
 
+TEST(MeetServer, withARequiredSiteOnlyItsPagesUpgrade) {
+    struct Site {
+        Site() { ok = pageRequireOrigin("https://zor.example"); }
+        ~Site() { pageRequireOrigin(""); }
+        bool ok;
+    } site;
+    ASSERT_TRUE(site.ok);
+    RunningServer server;
+    ASSERT_TRUE(server.ok);
+    PageClient stranger(server.pagePort);
+    stranger.write("GET / HTTP/1.1\r\nHost: x\r\nUpgrade: websocket\r\nConnection: Upgrade\r\nOrigin: https://x.example\r\n"
+                   "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\n\r\n");
+    EXPECT_EQ(stranger.read(2000).rfind("HTTP/1.1 400", 0), 0u);
+    EXPECT_TRUE(stranger.closedByServer(2000));
+    PageClient own(server.pagePort);
+    own.write("GET / HTTP/1.1\r\nHost: x\r\nUpgrade: websocket\r\nConnection: Upgrade\r\nOrigin: https://zor.example\r\n"
+              "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\n\r\n");
+    EXPECT_EQ(own.read(2000).rfind("HTTP/1.1 101", 0), 0u);
+}
+
 TEST(MeetServer, slowPagesAreDroppedOrClosedWithoutHoldingUpOthers) {
     MeetOptions options = RunningServer::withFreePorts();
     options.limits.maxRoomBitsPerSecond = 50000000;

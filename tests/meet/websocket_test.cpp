@@ -67,6 +67,39 @@ TEST(WebSocketUpgrade, refusesRequestsThatAreNotAPagesUpgrade) {
     }
 }
 
+TEST(WebSocketUpgrade, takesOnlyPagesOfTheRequiredSite) {
+    auto withOrigin = [](const std::string& lines) {
+        std::string r = GOOD_REQUEST;
+        size_t at = r.find("Origin: http://x\r\n");
+        return r.replace(at, std::strlen("Origin: http://x\r\n"), lines);
+    };
+    struct Case {
+        const char* what;
+        const char* required;
+        std::string request;
+        int32_t result;
+    } cases[] = {
+        {"the site", "https://zor.example", withOrigin("Origin: https://zor.example\r\n"), WS_DONE},
+        {"the site in capitals", "https://zor.example", withOrigin("Origin: HTTPS://ZOR.Example\r\n"), WS_DONE},
+        {"another site", "https://zor.example", GOOD_REQUEST, WS_BAD},
+        {"a longer name", "https://zor.example", withOrigin("Origin: https://zor.example.net\r\n"), WS_BAD},
+        {"a shorter name", "https://zor.example", withOrigin("Origin: https://zor.exampl\r\n"), WS_BAD},
+        {"no origin", "https://zor.example", withOrigin(""), WS_BAD},
+        {"a second origin", "https://zor.example",
+         withOrigin("Origin: http://x\r\nOrigin: https://zor.example\r\n"), WS_BAD},
+        {"none required", "", GOOD_REQUEST, WS_DONE},
+        {"none required, none sent", "", withOrigin(""), WS_DONE},
+    };
+    for (const Case& c : cases) {
+        char accept[WS_ACCEPT_CHARS];
+        int32_t used = 0;
+        EXPECT_EQ(parseUpgradeRequest(reinterpret_cast<const uint8_t*>(c.request.data()),
+                                      static_cast<int32_t>(c.request.size()), &used, accept, c.required),
+                  c.result)
+            << c.what;
+    }
+}
+
 // A client frame: FIN and opcode, the mask bit, the length forms, a mask key.
 std::string clientFrame(uint8_t first, int32_t length, bool masked = true) {
     std::string f(1, static_cast<char>(first));

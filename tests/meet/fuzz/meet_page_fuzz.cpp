@@ -11,7 +11,8 @@ MeetOutbox outbox;
 
 }  // namespace
 
-// The first byte sets the size of the pieces the stream arrives in.
+// The first byte sets the size of the pieces the stream arrives in, and
+// its top bit whether the server takes only pages of one site.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const uint8_t secret[16] = {};
     if (size == 0) return 0;
@@ -19,6 +20,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (Page& p : pages) p.state = PAGE_FREE;
     NetEndpoint peer = {};
     int32_t page = pageOpen(-1, peer, 0, 1);
+    pageRequireOrigin((data[0] & 0x80) != 0 ? "http://x" : "");
     size_t piece = 1 + data[0] % 97;
     uint32_t now = 0;
     for (size_t at = 1; at < size; at += piece) {
