@@ -277,16 +277,17 @@ bool stepHandshake() {
         checkLink(true);
         if (!handshake.pinged && static_cast<int32_t>(now - handshake.nextHelloTime) >= 0) sendHello(now);
     }
+    static uint8_t bytes[RECEIVE_BUFFER_BYTES];
     uint16_t port = 0;
-    int32_t length = receiveFromPeerAnyPort(&port);
+    int32_t length = receiveFromPeerAnyPort(bytes, sizeof bytes, &port);
     if (length < 0) return false;
     if (port != peerLink.opponentSocketPort) {
         // The opponent's router gave it another port than the one typed:
         // once it proves itself, that port is the opponent's.
-        if (!provesOpponent(datagramBuffer, length) && !showsMatchInProgress(datagramBuffer, length)) return false;
+        if (!provesOpponent(bytes, length) && !showsMatchInProgress(bytes, length)) return false;
         peerLink.opponentSocketPort = port;
     }
-    return takeHandshakeDatagram(datagramBuffer, length, localTime());
+    return takeHandshakeDatagram(bytes, length, localTime());
 }
 
 void finishHandshake() {

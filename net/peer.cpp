@@ -12,7 +12,6 @@
 #include "core/world.h"
 
 PeerLink peerLink = {false, {}, 0, {}, 0, SOCKET_NONE, DEFAULT_SEND_BUDGET, 0, 0, 0, 0, 0, 0, 0, 0, {}, 0, 0, MEET_ROLE_NONE};
-uint8_t datagramBuffer[RECEIVE_BUFFER_BYTES];
 
 namespace {
 
@@ -80,8 +79,8 @@ bool wantsPortMapping(const NetAddress& own, int32_t ownPort, const NetAddress& 
 }
 
 // Met through zor-meet, the opponent is the server: its own late replies are not the game's.
-bool isServerReply(int32_t length) {
-    return peerLink.meetRole != MEET_ROLE_NONE && isMeetDatagram(datagramBuffer, length);
+bool isServerReply(const uint8_t* bytes, int32_t length) {
+    return peerLink.meetRole != MEET_ROLE_NONE && isMeetDatagram(bytes, length);
 }
 
 const char* bindFailureText(SocketFailure failure) {
@@ -226,20 +225,20 @@ bool isFromOpponent(const NetAddress& address, uint16_t port) {
     return sameAddress(address, peerLink.opponentAddress) && port == peerLink.opponentSocketPort;
 }
 
-int32_t receiveFromPeer() {
+int32_t receiveFromPeer(uint8_t* bytes, int32_t capacity) {
     NetAddress address{};
     uint16_t port = 0;
-    int32_t length = socketReceiveFrom(peerLink.socket, datagramBuffer, RECEIVE_BUFFER_BYTES, &address, &port);
+    int32_t length = socketReceiveFrom(peerLink.socket, bytes, capacity, &address, &port);
     if (length < 0) return PEER_NOTHING;
-    if (!isFromOpponent(address, port) || isServerReply(length)) return PEER_STRANGER;
+    if (!isFromOpponent(address, port) || isServerReply(bytes, length)) return PEER_STRANGER;
     return length;
 }
 
-int32_t receiveFromPeerAnyPort(uint16_t* port) {
+int32_t receiveFromPeerAnyPort(uint8_t* bytes, int32_t capacity, uint16_t* port) {
     NetAddress address{};
-    int32_t length = socketReceiveFrom(peerLink.socket, datagramBuffer, RECEIVE_BUFFER_BYTES, &address, port);
+    int32_t length = socketReceiveFrom(peerLink.socket, bytes, capacity, &address, port);
     if (length < 0) return PEER_NOTHING;
-    if (!sameAddress(address, peerLink.opponentAddress) || isServerReply(length)) return PEER_STRANGER;
+    if (!sameAddress(address, peerLink.opponentAddress) || isServerReply(bytes, length)) return PEER_STRANGER;
     return length;
 }
 

@@ -31,6 +31,7 @@
 #include "sim/random.h"
 #include "sim/collide.h"
 #include "sim/debris.h"
+#include "sim/merge.h"
 #include "sim/rocks.h"
 #include "sim/ship.h"
 #include "core/world.h"
@@ -166,6 +167,13 @@ void stepWorld() {
     fadeTo(-1, 0, -1);
 }
 
+void mergeWaitingStates() {
+    PeerReading reading{};
+    while (const PeerState* peer = nextPeerState(&reading)) {
+        if (!mergePeerState(*peer)) return;
+    }
+}
+
 // The camera on ship 0, CAMERA_HEIGHT above the ground, and everything in
 // view into the draw list and the planes' inputs.
 void buildScene() {
@@ -214,7 +222,7 @@ void runFrame() {
     // The link: a state packet out when the budget allows, every waiting one
     // merged (a level adopted from one may ask for a fade).
     sendState();
-    receiveStates();
+    mergeWaitingStates();
     applyFadeRequests();
     pumpAudio();
     buildScene();

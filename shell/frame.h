@@ -27,6 +27,10 @@ void runPausedFrame();
 void buildScene();
 // The drawing of a frame: the draw list, the sky, the ground, the shade bands.
 void drawScene();
+// Every state packet of the peer waiting in the socket, merged into the
+// world in turn; a merge that adopts a level is the frame's last (what is
+// left waits for the next frame).
+void mergeWaitingStates();
 // One simulation tick.
 void stepWorld();
 // Presentation: credit keys, blit, mixer pump, coverage mask reset.

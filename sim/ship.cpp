@@ -121,8 +121,6 @@ void tryHyperspace(int32_t a) {
 
 }  // namespace
 
-uint8_t flownControls[2];
-
 void stepShip(int32_t a) {
     Ship& s = world.ships[a];
     if (a == 0 || a == 1) flownControls[a] = s.controls;

@@ -10,10 +10,6 @@ constexpr uint8_t BULLET_LIFE = 255;
 constexpr float HYPER_RECHARGE = 0.001f;
 constexpr float HYPER_COST = 0.3f;
 
-// The controls each ship acted on in its last step (the frame clears ship 0's
-// outside play before its ticks, so its controls field may no longer hold them).
-extern uint8_t flownControls[2];
-
 // One tick of ship a acting on its controls (world.ships[a].controls): in
 // network play ship 1 only turns, thrusts and moves, since its shots, jumps
 // and hits are judged by the peer; ship 0, and ship 1 in single play, also

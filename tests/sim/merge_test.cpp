@@ -1,4 +1,4 @@
-// Applying the peer's state packets: acceptance, remote ship and shots, replay, levels and the rock merge.
+// Taking and merging the peer's state packets: acceptance, remote ship and shots, replay, levels and the rock merge.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -9,9 +9,11 @@
 #include "net/peer.h"
 #include "platform/sockets.h"
 #include "shell/clock.h"
+#include "shell/frame.h"
 #include "shell/keyboard.h"
 #include "sim/debris.h"
 #include "sim/collide.h"
+#include "sim/merge.h"
 #include "sim/modes.h"
 #include "sim/rocks.h"
 #include "sim/ship.h"
@@ -85,7 +87,11 @@ struct PacketMerge : ::testing::Test {
         uint8_t bytes[MAX_STATE_PACKET_BYTES];
         int32_t length = encodeStatePacket(p, bytes, sizeof bytes);
         ASSERT_GT(length, 0);
-        takeStateDatagram(bytes, length);
+        take(bytes, length);
+    }
+    // One datagram of the opponent, as the frame takes it: merged when accepted.
+    static void take(const uint8_t* bytes, int32_t length) {
+        if (const PeerState* peer = takeStateDatagram(bytes, length)) mergePeerState(*peer);
     }
 };
 
@@ -197,7 +203,7 @@ TEST_F(PacketMerge, droppedDatagramsChangeNothingButTheCounters) {
     uint32_t count = 0;
     uint32_t byteCount = 0;
     for (const Case& c : cases) {
-        takeStateDatagram(c.bytes, c.length);
+        take(c.bytes, c.length);
         count += 1;
         byteCount += static_cast<uint32_t>(c.length);
         EXPECT_EQ(std::memcmp(&before, &world, sizeof world), 0) << c.length;
@@ -395,6 +401,7 @@ TEST_F(PacketMerge, aForgedLevelStartDoesNotHoldBackTheNextRealGame) {
 namespace {
 
 NetAddress loopbackAddress(uint8_t last) { return ipv4Address(127, 0, 0, last); }
+uint8_t buffer[RECEIVE_BUFFER_BYTES];  // what the link's reads are read into
 
 // A port nobody holds on 127.0.0.1 right now: tests of several developers
 // on one machine must not bind each other's ports.
@@ -427,14 +434,14 @@ TEST_F(PacketMerge, onlyTheOpponentsAddressAndPortAreHeard) {
     int32_t length = encodeStatePacket(p, bytes, sizeof bytes);
     socketSendTo(otherPort, bytes, length, loopbackAddress(1), ownPort);
     socketSendTo(otherAddress, bytes, length, loopbackAddress(1), ownPort);
-    receiveStates();
+    mergeWaitingStates();
     EXPECT_EQ(peerLink.packetsReceived, 0u);
     EXPECT_EQ(peerLink.bytesReceived, 0u);
     EXPECT_EQ(world.score[1], 0u);
     EXPECT_EQ(peerLink.lastAcceptedTick, 0u);
 
     socketSendTo(opponent, bytes, length, loopbackAddress(1), ownPort);
-    receiveStates();
+    mergeWaitingStates();
     EXPECT_EQ(peerLink.packetsReceived, 1u);
     EXPECT_EQ(peerLink.bytesReceived, static_cast<uint32_t>(length));
     EXPECT_EQ(world.score[1], 31337u);
@@ -483,14 +490,15 @@ TEST_F(PacketMerge, theHandshakeHearsAnyPortOfTheOpponentsAddressOnly) {
         socketSendTo(c.from, hello, sizeof hello, loopbackAddress(1), ownPort);
         uint16_t port = 0;
         int32_t got = PEER_NOTHING;
-        for (int32_t tries = 0; tries < 1000 && got == PEER_NOTHING; tries++) got = receiveFromPeerAnyPort(&port);
+        for (int32_t tries = 0; tries < 1000 && got == PEER_NOTHING; tries++)
+            got = receiveFromPeerAnyPort(buffer, sizeof buffer, &port);
         EXPECT_EQ(got, c.result) << c.port;
         EXPECT_EQ(got >= 0 ? port : 0, c.port);
     }
     // Between frames only the one port is heard.
     socketSendTo(movedPort, hello, sizeof hello, loopbackAddress(1), ownPort);
     int32_t got = PEER_NOTHING;
-    for (int32_t tries = 0; tries < 1000 && got == PEER_NOTHING; tries++) got = receiveFromPeer();
+    for (int32_t tries = 0; tries < 1000 && got == PEER_NOTHING; tries++) got = receiveFromPeer(buffer, sizeof buffer);
     EXPECT_EQ(got, PEER_STRANGER);
     socketClose(opponent);
     socketClose(movedPort);
@@ -528,7 +536,8 @@ TEST_F(PacketMerge, theMeetingServersRepliesAreNotTheGamesWhenMetByCode) {
         uint16_t port = 0;
         int32_t got = PEER_NOTHING;
         for (int32_t tries = 0; tries < 1000 && got == PEER_NOTHING; tries++)
-            got = c.anyPort ? receiveFromPeerAnyPort(&port) : receiveFromPeer();
+            got = c.anyPort ? receiveFromPeerAnyPort(buffer, sizeof buffer, &port)
+                            : receiveFromPeer(buffer, sizeof buffer);
         EXPECT_EQ(got, c.result) << c.meetRole << " " << c.anyPort;
     }
     peerLink.meetRole = MEET_ROLE_NONE;
@@ -549,7 +558,7 @@ TEST_F(PacketMerge, portsAboveSixteenBitsUseTheirLowBitsOnTheWire) {
     uint8_t bytes[MAX_STATE_PACKET_BYTES];
     int32_t length = encodeStatePacket(peerPacket(NOW), bytes, sizeof bytes);
     socketSendTo(opponent, bytes, length, loopbackAddress(1), static_cast<uint16_t>(ownPort));
-    receiveStates();
+    mergeWaitingStates();
     EXPECT_EQ(peerLink.packetsReceived, 1u);
     socketClose(opponent);
     closePeerLink();
