@@ -13,7 +13,6 @@ constexpr WorldState startWorld() {
 }  // namespace
 
 WorldState world = startWorld();
-bool networkPlay;
 
 void resetWorld() { world = startWorld(); }
 

@@ -96,10 +96,6 @@ extern WorldState world;
 // Puts world back to its process-start state (tests).
 void resetWorld();
 
-// True exactly in network play: set and cleared by the peer link as it opens
-// and closes, read by every layer that plays differently against a peer.
-extern bool networkPlay;
-
 // Folds v into [-4096, 4096).
 void wrapCoord(float& v);
 void wrapInt(int32_t& v);

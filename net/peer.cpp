@@ -123,7 +123,6 @@ void parseCommandLine(const char* text) {
     resetClock();
     peerLink.minimumRoundTrip = UNMEASURED_ROUND_TRIP;
     peerLink.active = false;
-    networkPlay = false;
     peerLink.ownAddress = NetAddress{};
     peerLink.opponentAddress = NetAddress{};
     if (isBlankCommandLine(text)) return;
@@ -172,7 +171,6 @@ void openPeerLink(const char* ownHost, int32_t ownPort, const char* opponentHost
     if (peerLink.socket == SOCKET_NONE) endNetworkSetUp(bindFailureText(failure), EXIT_CANNOT_BIND);
     if (wantsPortMapping(own, ownPort, opponent)) socketMapPort(static_cast<uint16_t>(ownPort), PORT_MAPPING_TIMEOUT_MS);
     peerLink.active = true;
-    networkPlay = true;
 }
 
 void closePeerLink() {
@@ -183,7 +181,6 @@ void closePeerLink() {
     socketCleanup();
     socketLayerStarted = false;
     peerLink.active = false;
-    networkPlay = false;
 }
 
 void endNetworkSetUp(const char* text, int32_t exitCode) {
@@ -194,7 +191,6 @@ void endNetworkSetUp(const char* text, int32_t exitCode) {
     if (socketLayerStarted) socketCleanup();
     socketLayerStarted = false;
     peerLink.active = false;
-    networkPlay = false;
     std::exit(exitCode);
 }
 

@@ -3,10 +3,11 @@
 #include "shell/clock.h"
 
 #include "core/world.h"
+#include "net/peer.h"
 #include "shell/frame.h"
 
 void runCatchUp() {
-    if (!networkPlay && ticksDue - tickCount > MAX_CATCH_UP_TICKS) {
+    if (!peerLink.active && ticksDue - tickCount > MAX_CATCH_UP_TICKS) {
         tickCount = ticksDue;  // skipped, not simulated
         return;
     }

@@ -145,7 +145,7 @@ void windowProc(const WindowEvent& event) {
 void stepWorld() {
     if (world.gameMode != MODE_PLAYING) {
         pilotTick(0, 0);
-        if (networkPlay) {
+        if (peerLink.active) {
             stepShip(1);
         } else {
             pilotTick(1, 1);
@@ -153,7 +153,7 @@ void stepWorld() {
     } else {
         setLoopVolume(0);
         stepShip(0);
-        if (networkPlay) {
+        if (peerLink.active) {
             stepShip(1);
         } else {
             pilotTick(1, 0);

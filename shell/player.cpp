@@ -6,6 +6,7 @@
 #include "core/clock.h"
 #include "core/settings.h"
 #include "core/world.h"
+#include "net/peer.h"
 #include "platform/keys.h"
 #include "platform/pad.h"
 #include "platform/storage.h"
@@ -103,7 +104,7 @@ void pollPlayerKeys() {
         if (gamePaused) {
             gamePaused = false;
         } else if (world.gameMode == MODE_PLAYING) {
-            if (networkPlay) {
+            if (peerLink.active) {
                 showNotice(NOTICE_NO_PAUSE);
             } else {
                 gamePaused = true;

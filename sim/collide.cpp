@@ -7,6 +7,7 @@
 #include "sim/random.h"
 #include "sim/rocks.h"
 #include "core/world.h"
+#include "net/peer.h"
 
 namespace {
 // respawnShip's search is bounded. Every try draws heading, x and z, in that
@@ -127,7 +128,7 @@ void shipDestroyed(int32_t a) {
                 world.gameMode = MODE_GAME_OVER;
                 // While the peer still plays, this ship stays where it died and
                 // the computer pilot flies it on in the peer's world.
-                if (networkPlay && (world.lives[1] & PEER_IDLE) == 0) return;
+                if (peerLink.active && (world.lives[1] & PEER_IDLE) == 0) return;
                 startGame();
                 return;
             }
@@ -173,7 +174,7 @@ void respawnShip(int32_t a, int32_t d) {
 
 void resetShips() {
     for (Bullet& b : world.bullets) b.life = 0;
-    int32_t ships = networkPlay ? 1 : MAX_SHIPS;
+    int32_t ships = peerLink.active ? 1 : MAX_SHIPS;
     for (int32_t i = 0; i < ships; i++) {
         Ship& s = world.ships[i];
         s.x = s.z = s.vx = s.vz = 0.0f;
@@ -202,7 +203,7 @@ void stepBullet(int32_t j) {
     b.z += b.vz;
     b.life = static_cast<uint8_t>(b.life - 1);
     // In network play the peer's shots move here but break rocks only there.
-    if (!networkPlay || j < BULLETS_PER_PLAYER) bulletHitsRock(j);
+    if (!peerLink.active || j < BULLETS_PER_PLAYER) bulletHitsRock(j);
 }
 
 void stepBullets() {

@@ -14,6 +14,7 @@
 #include "sim/random.h"
 #include "sim/rocks.h"
 #include "core/world.h"
+#include "net/peer.h"
 #include "sound/events.h"
 
 namespace {
@@ -125,7 +126,7 @@ void stepShip(int32_t a) {
     Ship& s = world.ships[a];
     if (a == 0 || a == 1) flownControls[a] = s.controls;
     // In network play the peer judges its own ship's shots, jumps and hits.
-    bool judged = !networkPlay || a == 0;
+    bool judged = !peerLink.active || a == 0;
     if (judged) {
         tryFire(a);
         tryHyperspace(a);

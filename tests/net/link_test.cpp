@@ -186,7 +186,6 @@ struct SendPacing : ::testing::Test {
         savedWorld = world;
         resetWorld();
         peerLink.active = true;
-        networkPlay = true;
         peerLink.socket = SOCKET_NONE;  // sends fail quietly
         peerLink.packetsSent = peerLink.bytesSent = 0;
         peerLink.sendRemainder = 0;
@@ -326,7 +325,6 @@ TEST(Watchdog, theThirtySecondsHoldAcrossTheClocksWrap) {
 
 TEST_F(SendPacing, nothingIsSentOutsideNetworkPlay) {
     peerLink.active = false;
-    networkPlay = false;
     peerLink.nextSendTime = 0;
     sendState();
     EXPECT_EQ(peerLink.packetsSent, 0u);

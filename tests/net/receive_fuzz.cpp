@@ -38,7 +38,6 @@ constexpr uint32_t FRAME_MS = 16;
 void prepare() {
     resetWorld();
     peerLink.active = true;
-    networkPlay = true;
     world.gameMode = MODE_PLAYING;
     world.lives[0] = 3;
     world.rockGroupCount = 5;

@@ -86,7 +86,6 @@ TEST_F(CollideTest, LosingTheLastLifeInSinglePlayRebuildsTheAttractWorld) {
 
 TEST_F(CollideTest, LosingTheLastLifeWhilePeerPlaysLeavesTheShipWhereItDied) {
     peerLink.active = true;
-    networkPlay = true;
     world.lives[0] = 1;
     world.lives[1] = 3;
     world.rockGroupCount = 7;
@@ -159,7 +158,6 @@ TEST_F(CollideTest, ShotWhoseLifeRunsOutIsStillTested) {
 
 TEST_F(CollideTest, PeerShotsInNetworkPlayNeverBreakRocksButHitShipZero) {
     peerLink.active = true;
-    networkPlay = true;
     placeRock(0, 0, 0, 4, 1, 0);
     world.bullets[8] = {0.0f, 0.0f, 1.0f, 0.0f, 5};
     stepBullets();
@@ -190,7 +188,6 @@ TEST_F(CollideTest, ResetShipsClearsShotsAndWrecksAndPlacesBothShips) {
 
 TEST_F(CollideTest, ResetShipsInNetworkPlayLeavesThePeersShip) {
     peerLink.active = true;
-    networkPlay = true;
     world.ships[1] = {1.0f, 2.0f, 3.0f, 4.0f, 0.5f, 7, FIRE};
     resetShips();
     EXPECT_EQ(world.ships[1].x, 1.0f);

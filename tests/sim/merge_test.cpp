@@ -49,7 +49,6 @@ struct PacketMerge : ::testing::Test {
         }
         setNow(NOW);
         peerLink.active = true;
-        networkPlay = true;
         peerLink.lastAcceptedTick = NOW - 100;
         peerLink.packetsReceived = peerLink.bytesReceived = 0;
     }
@@ -414,7 +413,6 @@ uint16_t freePort() {
 
 TEST_F(PacketMerge, onlyTheOpponentsAddressAndPortAreHeard) {
     peerLink.active = false;
-    networkPlay = false;
     int32_t opponent = socketOpenUdp(loopbackAddress(1), 0, nullptr);
     ASSERT_NE(opponent, SOCKET_NONE);
     const uint16_t opponentPort = boundPort(opponent), ownPort = freePort();
@@ -468,7 +466,6 @@ TEST_F(PacketMerge, onlyTheOpponentsAddressAndPortAreHeard) {
 // have given it another), and nobody from another address.
 TEST_F(PacketMerge, theHandshakeHearsAnyPortOfTheOpponentsAddressOnly) {
     peerLink.active = false;
-    networkPlay = false;
     int32_t opponent = socketOpenUdp(loopbackAddress(1), 0, nullptr);
     int32_t movedPort = socketOpenUdp(loopbackAddress(1), 0, nullptr);
     int32_t otherAddress = socketOpenUdp(loopbackAddress(2), 0, nullptr);
@@ -511,7 +508,6 @@ TEST_F(PacketMerge, theHandshakeHearsAnyPortOfTheOpponentsAddressOnly) {
 // handshake or after it; outside a meeting the same bytes are the opponent's.
 TEST_F(PacketMerge, theMeetingServersRepliesAreNotTheGamesWhenMetByCode) {
     peerLink.active = false;
-    networkPlay = false;
     int32_t server = socketOpenUdp(loopbackAddress(1), 0, nullptr);
     ASSERT_NE(server, SOCKET_NONE);
     const uint16_t ownPort = freePort();
@@ -547,7 +543,6 @@ TEST_F(PacketMerge, theMeetingServersRepliesAreNotTheGamesWhenMetByCode) {
 
 TEST_F(PacketMerge, portsAboveSixteenBitsUseTheirLowBitsOnTheWire) {
     peerLink.active = false;
-    networkPlay = false;
     int32_t opponent = socketOpenUdp(loopbackAddress(1), 0, nullptr);
     ASSERT_NE(opponent, SOCKET_NONE);
     const int32_t opponentPort = boundPort(opponent), ownPort = freePort();

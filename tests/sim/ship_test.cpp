@@ -136,7 +136,6 @@ TEST_F(ShipTest, FailedJumpWithNoLiveRockStopsTheShipWhereItIs) {
 
 TEST_F(ShipTest, PeerShipInNetworkPlayOnlyFlies) {
     peerLink.active = true;
-    networkPlay = true;
     placeRock(0, 0, 0, 4);
     world.ships[1] = {};
     world.ships[1].controls = FIRE | HYPERSPACE | THRUST;

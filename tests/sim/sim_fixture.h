@@ -18,7 +18,6 @@ protected:
         resetWorld();
         pilotState = {};
         peerLink.active = false;
-        networkPlay = false;
         tickCount = 0;
         ticksDue = 0;
         keyboardControls = 0;
@@ -35,7 +34,6 @@ protected:
     }
     void TearDown() override {
         peerLink.active = false;
-        networkPlay = false;
         randomGenerator = savedGenerator;
         resetWorld();
     }
