@@ -4,6 +4,11 @@
 
 #include <cmath>
 
+#include "core/clock.h"
+#include "core/controls.h"
+#include "core/requests.h"
+#include "core/settings.h"
+
 namespace {
 constexpr WorldState startWorld() {
     WorldState w{};
@@ -15,6 +20,21 @@ constexpr WorldState startWorld() {
 WorldState world = startWorld();
 
 void resetWorld() { world = startWorld(); }
+
+void resetCoreState() {
+    resetWorld();
+    resetClock();
+    tickCount = ticksDue = 0;
+    ticksBehind = frameRateEstimate = 0;
+    keyboardControls = keyLayout = 0;
+    flownControls[0] = flownControls[1] = 0;
+    fadeRequestCount = 0;
+    titleRequest = TitleRequest{};
+    settings = DEFAULT_SETTINGS;
+    gamePaused = false;
+    playerNotice = NOTICE_NONE;
+    playerNoticeEnd = 0;
+}
 
 void wrapCoord(float& v) {
     while (v >= 4096.0f) v -= 8192.0f;

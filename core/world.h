@@ -95,6 +95,10 @@ extern WorldState world;
 
 // Puts world back to its process-start state (tests).
 void resetWorld();
+// Every record core holds back to its process-start state, the clock
+// counting from now (tests): world, the clock, the controls, the requests,
+// the settings and the player's pause and notice.
+void resetCoreState();
 
 // Folds v into [-4096, 4096).
 void wrapCoord(float& v);

@@ -311,6 +311,11 @@ void rememberSentField(const StatePacket& packet, bool early) {
 
 }  // namespace
 
+void resetStatePackets() {
+    lastHeard = LastHeard{};
+    sentField = SentField{};
+}
+
 void sendState() {
     if (!peerLink.active) return;
     uint32_t now = localTime();

@@ -123,6 +123,8 @@ int16_t quantise(float value, float scale);
 uint8_t rockCode(int32_t size);
 int32_t rockCodeSize(uint8_t code);
 bool isListedRockCode(uint8_t code);
+// The receive and send side's own state as at process start (resetNetState).
+void resetStatePackets();
 // Bytes the packet takes on the wire.
 int32_t statePacketLength(const StatePacket& packet);
 

@@ -6,12 +6,18 @@
 #include "meet/protocol.h"
 #include "net/handshake.h"
 #include "net/meet_link.h"
+#include "net/pacing.h"
+#include "net/packets.h"
+#include "net/port_move.h"
+#include "net/watchdog.h"
 #include "platform/msgbox.h"
 #include "platform/sockets.h"
 #include "core/clock.h"
 #include "core/world.h"
 
-PeerLink peerLink = {false, {}, 0, {}, 0, SOCKET_NONE, DEFAULT_SEND_BUDGET, 0, 0, 0, 0, 0, 0, 0, 0, {}, 0, 0, MEET_ROLE_NONE};
+constexpr PeerLink START_LINK = {false, {}, 0, {}, 0, SOCKET_NONE, DEFAULT_SEND_BUDGET, 0, 0, 0, 0, 0, 0, 0, 0, {}, 0, 0,
+                                 MEET_ROLE_NONE};
+PeerLink peerLink = START_LINK;
 
 namespace {
 
@@ -181,6 +187,16 @@ void closePeerLink() {
     socketCleanup();
     socketLayerStarted = false;
     peerLink.active = false;
+}
+
+void resetNetState() {
+    closePeerLink();
+    peerLink = START_LINK;
+    handshake = Handshake{};
+    resetPacing();
+    forgetPortCandidates();
+    resetStatePackets();
+    resetWatchdog();
 }
 
 void endNetworkSetUp(const char* text, int32_t exitCode) {

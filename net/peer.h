@@ -102,5 +102,10 @@ bool isFromOpponent(const NetAddress& address, uint16_t port);
 bool choosePeerAddresses(const NetAddress* own, int32_t ownCount, const NetAddress* opponent, int32_t opponentCount,
                          NetAddress* chosenOwn, NetAddress* chosenOpponent);
 
+// Every record of net back to its process-start state (tests): an open link
+// closed, then the link, the handshake, the pacing, the ports on trial, the
+// packets' own state and the watchdog's notice.
+void resetNetState();
+
 // Shows the box of a failed set-up, closes the link and ends the process.
 [[noreturn]] void endNetworkSetUp(const char* text, int32_t exitCode);

@@ -119,6 +119,15 @@ void drawStatusLine() {
 
 }  // namespace
 
+void resetShellState() {
+    framesRunning = 1;
+    windowActive = 0;
+    pacedFrames = 1;
+    quitRequested = false;
+    frameWanted = false;
+    resetPlayerState();
+}
+
 bool createMainWindow() {
     if (!windowCreate(START_OUTER_WIDTH, START_OUTER_HEIGHT, &windowIcon)) return false;
     // A new window reports its size and activation at once; handle them
@@ -215,8 +224,7 @@ void endFrame() {
 void runFrame() {
     // The keys held now: ship 0's controls in play.
     pollKeyboard();
-    world.ships[0].controls =
-        world.gameMode == MODE_PLAYING ? static_cast<uint8_t>(keyboardControls & 0xFF) : 0;
+    takePlayerControls();
     // Every tick the clock has made due.
     runCatchUp();
     // The link: a state packet out when the budget allows, every waiting one

@@ -14,6 +14,11 @@ extern int32_t pacedFrames;
 // zorMain, and its three parts for hosts that own the loop, are declared in
 // platform/game.h: start-up, main loop, shut-down; 1 after a normal end.
 
+// The shell's own records as at process start (tests): the loop's flags
+// (framesRunning, windowActive, pacedFrames, frameWanted, the quit request)
+// and the player's keys (resetPlayerState).
+void resetShellState();
+
 // Start-up: the window at its first size; its first events handled before
 // the frame buffer exists. False when no window can be made.
 bool createMainWindow();

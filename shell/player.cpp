@@ -13,6 +13,7 @@
 #include "platform/window.h"
 #include "render/framebuffer.h"
 #include "shell/frame.h"
+#include "sim/modes.h"
 
 namespace {
 
@@ -78,6 +79,13 @@ void saveSettings() {
         std::fprintf(stderr, "zor: cannot write the settings file %s\n", storagePlace(STORED_SETTINGS));
 }
 
+void resetPlayerState() {
+    fullscreenFollowEnd = 0;
+    fullscreenFollowing = false;
+    for (bool& held : heldBefore) held = false;
+    keptHighScore = 0;
+}
+
 void loadKeptFiles() {
     uint8_t bytes[STORED_TEXT_CAPACITY + 1];
     settings = DEFAULT_SETTINGS;
@@ -86,7 +94,7 @@ void loadKeptFiles() {
     keptHighScore = 0;
     n = readKept(STORED_HIGH_SCORE, bytes);
     if (n >= 0 && parseHighScore(bytes, n, &keptHighScore) != STORED_TEXT_OK) reportDamaged("high score", STORED_HIGH_SCORE);
-    world.highScore = keptHighScore;
+    takeKeptHighScore(keptHighScore);
 }
 
 void pollPlayerKeys() {

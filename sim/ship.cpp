@@ -122,6 +122,10 @@ void tryHyperspace(int32_t a) {
 
 }  // namespace
 
+void takePlayerControls() {
+    world.ships[0].controls = world.gameMode == MODE_PLAYING ? static_cast<uint8_t>(keyboardControls & 0xFF) : 0;
+}
+
 void stepShip(int32_t a) {
     Ship& s = world.ships[a];
     if (a == 0 || a == 1) flownControls[a] = s.controls;

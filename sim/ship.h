@@ -16,3 +16,6 @@ constexpr float HYPER_COST = 0.3f;
 // fire (once per press, into the player's first free shot slot), jump
 // (once per press, at a chance of the hyperspace charge) and collide.
 void stepShip(int32_t a);
+// The start of a frame: in play ship 0 flies the keyboard's controls of this
+// frame (keyboardControls), outside play none.
+void takePlayerControls();

@@ -17,6 +17,7 @@
 #include "sim/modes.h"
 #include "sim/rocks.h"
 #include "sim/ship.h"
+#include "tests/sim/sim_fixture.h"
 #include "tests/support/bound_port.h"
 
 namespace {
@@ -26,14 +27,9 @@ constexpr uint32_t LEVEL = 4000;
 
 // Network play at tick NOW on a level of two groups begun at LEVEL: large
 // rocks in slots 0 and 4, their placeholders in 1..3 and 5..7.
-struct PacketMerge : ::testing::Test {
-    PeerLink savedLink;
-    Tick savedTick;
-    uint32_t savedOffset;
+struct PacketMerge : SimTest {
     void SetUp() override {
-        savedLink = peerLink;
-        savedTick = tickCount;
-        savedOffset = clockOffset;
+        SimTest::SetUp();
         prepare();
     }
     void prepare() {
@@ -57,13 +53,6 @@ struct PacketMerge : ::testing::Test {
         tickCount = t;
         clockOffset = static_cast<uint32_t>(uint64_t{t} * 1000 / TICKS_PER_SECOND + 1) - localTime();
     }
-    void TearDown() override {
-        peerLink = savedLink;
-        tickCount = savedTick;
-        clockOffset = savedOffset;
-        resetWorld();
-    }
-
     // The packet the peer would send for the same level, unchanged rocks.
     StatePacket peerPacket(Tick tick) const {
         StatePacket p{};
