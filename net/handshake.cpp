@@ -75,7 +75,7 @@ void follow() {
     handshake.answers = 0;
     peerLink.nextSendTime = 0;
     peerLink.minimumRoundTrip = UNMEASURED_ROUND_TRIP;
-    clockOffset = 0;
+    setClockOffset(0);
 }
 
 // With the synchronised time: in the handshake a follower's clockOffset is
@@ -191,7 +191,7 @@ void takeClockSample(uint32_t sent, uint32_t received, uint32_t peerTime) {
     uint32_t roundTrip = received - sent;
     if (roundTrip >= peerLink.minimumRoundTrip) return;
     peerLink.minimumRoundTrip = roundTrip;
-    clockOffset = roundTrip / 2 - received + peerTime;
+    setClockOffset(roundTrip / 2 - received + peerTime);
 }
 
 void startHandshake(bool leads, uint32_t token) {
@@ -294,7 +294,7 @@ void finishHandshake() {
     handshake.settled = true;
     if (!handshake.joining) return;
     updateTickTarget();
-    tickCount = ticksDue;
+    skipDueTicks();
 }
 
 void syncClocks() {

@@ -8,13 +8,13 @@
 
 void runCatchUp() {
     if (!peerLink.active && ticksDue - tickCount > MAX_CATCH_UP_TICKS) {
-        tickCount = ticksDue;  // skipped, not simulated
+        skipDueTicks();  // not simulated
         return;
     }
     // Compared as wrapping counters: the tick number runs on through 2^32.
     for (uint32_t run = 0; tickAfter(ticksDue, tickCount) && run < MAX_TICKS_PER_FRAME; ++run) {
         stepWorld();
-        tickCount = tickCount + 1;
+        countTick();
     }
 }
 

@@ -37,7 +37,6 @@
 #include "core/world.h"
 #include "sound/mixer.h"
 
-int32_t framesRunning = 1;
 int32_t windowActive;
 int32_t pacedFrames = 1;
 
@@ -54,6 +53,7 @@ constexpr int NO_WINDOW_EXIT_STATUS = 6;
 // The longest paced wait: the clock is looked at again at least this often.
 constexpr uint32_t MAX_PACED_WAIT_MS = 100;
 
+int32_t framesRunning = 1;  // 0 while minimised
 bool quitRequested;
 // Something arrived since the last frame (a window event, a key, a
 // datagram, the packet's turn on the line): the next pass draws a frame.

@@ -4,7 +4,6 @@
 #include "platform/game.h"
 #include "platform/window.h"
 
-extern int32_t framesRunning;  // 0 while minimised
 extern int32_t windowActive;   // 1 while the main window has the focus
 // 1 (the default): a pass of the main loop with no tick due and nothing
 // arrived waits for either instead of drawing the same picture again. 0: the
