@@ -530,6 +530,47 @@ TEST_F(PacketMerge, theMeetingServersRepliesAreNotTheGamesWhenMetByCode) {
     closePeerLink();
 }
 
+// Adopting a level lays out the field and places our ship anew: a frame
+// merges packets until one has done that, and what waits behind it is
+// merged by the next frame, in order.
+TEST_F(PacketMerge, aFrameAdoptsOneLevelAndLeavesTheRestForTheNext) {
+    peerLink.active = false;
+    int32_t opponent = socketOpenUdp(loopbackAddress(1), 0, nullptr);
+    ASSERT_NE(opponent, SOCKET_NONE);
+    const uint16_t ownPort = freePort();
+    openPeerLink("127.0.0.1", ownPort, "127.0.0.1", boundPort(opponent));
+    ASSERT_TRUE(peerLink.active);
+    peerLink.lastAcceptedTick = NOW - 100;
+    struct Sent {
+        Tick tick, levelStart;
+        uint32_t score;
+    } sent[] = {{NOW - 5, LEVEL, 1}, {NOW - 4, NOW - 20, 2}, {NOW - 3, NOW - 20, 3}, {NOW - 2, NOW - 10, 4},
+                {NOW - 1, NOW - 10, 5}};
+    for (const Sent& d : sent) {
+        StatePacket p = peerPacket(d.tick);
+        p.levelStart = d.levelStart;
+        p.shownScore = d.score;
+        uint8_t bytes[MAX_STATE_PACKET_BYTES];
+        socketSendTo(opponent, bytes, encodeStatePacket(p, bytes, sizeof bytes), loopbackAddress(1), ownPort);
+    }
+    struct Frame {
+        Tick levelStart;
+        uint32_t score, taken;
+    } frames[] = {{NOW - 20, 2, 2}, {NOW - 10, 4, 4}, {NOW - 10, 5, 5}};
+    for (const Frame& f : frames) {
+        // The datagrams are on loopback; a frame that finds none yet waits a little.
+        for (int32_t tries = 0; tries < 1000 && peerLink.packetsReceived < f.taken; tries++) {
+            mergeWaitingStates();
+            if (peerLink.packetsReceived < f.taken) socketWait(peerLink.socket, 1);
+        }
+        EXPECT_EQ(world.levelStartTick, f.levelStart) << f.score;
+        EXPECT_EQ(world.score[1], f.score);
+        EXPECT_EQ(peerLink.packetsReceived, f.taken);
+    }
+    socketClose(opponent);
+    closePeerLink();
+}
+
 TEST_F(PacketMerge, portsAboveSixteenBitsUseTheirLowBitsOnTheWire) {
     peerLink.active = false;
     int32_t opponent = socketOpenUdp(loopbackAddress(1), 0, nullptr);
