@@ -29,15 +29,11 @@ int32_t ticksCounted() { return fadeState.level; }
 class ClockTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        resetWorld();
+        resetCoreState();
+        resetNetState();
         world.gameMode = 1;  // not playing: the keyboard is not read by ticks
-        tickCount = ticksDue = 0;
-        frameRateEstimate = 0;
-        peerLink.active = false;
     }
-    void TearDown() override {
-        peerLink.active = false;
-    }
+    void TearDown() override { resetNetState(); }
 };
 }  // namespace
 

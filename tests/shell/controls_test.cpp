@@ -47,8 +47,8 @@ protected:
     void TearDown() override {
         headlessReleaseAllKeys();
         headlessSetPad({});
-        keyLayout = 0;
-        world.gameMode = MODE_TUNE;
+        resetCoreState();
+        resetShellState();
     }
 };
 
