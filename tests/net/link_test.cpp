@@ -179,20 +179,15 @@ TEST(SyncPingLayout, sequenceThenTimeLeastSignificantByteFirst) {
 }
 
 struct SendPacing : ::testing::Test {
-    PeerLink saved;
-    WorldState savedWorld;
     void SetUp() override {
-        saved = peerLink;
-        savedWorld = world;
-        resetWorld();
+        resetCoreState();
+        resetNetState();
         peerLink.active = true;
         peerLink.socket = SOCKET_NONE;  // sends fail quietly
-        peerLink.packetsSent = peerLink.bytesSent = 0;
-        peerLink.sendRemainder = 0;
     }
     void TearDown() override {
-        peerLink = saved;
-        world = savedWorld;
+        resetNetState();
+        resetCoreState();
     }
 };
 
