@@ -5,6 +5,7 @@
 
 #include "net/packets.h"
 #include "meet/protocol.h"
+#include "net/handshake.h"
 #include "net/meet_link.h"
 #include "net/peer.h"
 #include "platform/sockets.h"
@@ -632,16 +633,25 @@ TEST_F(PacketMerge, aLevelBegunAheadOfUsIsLaidOutWhereThePeersStandsAfterOurTick
 
 // Both copies broke slot 0 before hearing of the other's break: equal sizes
 // at different places. The clock follower takes the leader's pieces; the
-// leader keeps its own, as it would with a peer that never does this.
+// leader keeps its own, as it would with a peer that never does this. The
+// role is the port rule's until the handshake settles it, then the settled one.
 TEST_F(PacketMerge, onConcurrentBreaksTheFollowerTakesTheLeadersPieces) {
     struct Case {
         int32_t ownPort, opponentPort;
+        bool settled, settledLeads;
         bool taken;
-    } cases[] = {{2000, 2001, true}, {2001, 2000, false}};
+    } cases[] = {
+        {2000, 2001, false, false, true},
+        {2001, 2000, false, false, false},
+        {2000, 2001, true, true, false},
+        {2001, 2000, true, false, true},
+    };
     for (const Case& c : cases) {
         prepare();
         peerLink.ownPort = c.ownPort;
         peerLink.opponentPort = c.opponentPort;
+        handshake.settled = c.settled;
+        handshake.leads = c.settledLeads;
         world.rocks[0] = Rock{10, 20, 2};
         world.rocks[1] = Rock{30, 40, 2};
         StatePacket p = peerPacket(NOW - 2);
