@@ -52,6 +52,12 @@ Tick ticksAt(uint64_t ms) {
 
 Tick ticksNow() { return ticksAt(syncedTimeWide()); }
 
+void setClockOffset(uint32_t offset) { clockOffset = offset; }
+
+void countTick() { tickCount = tickCount + 1; }
+
+void skipDueTicks() { tickCount = ticksDue; }
+
 void updateTickTarget() {
     ticksDue = ticksNow();
     ticksBehind = ticksDue - tickCount;

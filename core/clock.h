@@ -34,3 +34,11 @@ Tick ticksNow();
 inline bool tickAfter(Tick a, Tick b) { return static_cast<int32_t>(a - b) > 0; }
 // Once per frame, after drawing: recomputes ticksDue, ticksBehind, frameRateEstimate.
 void updateTickTarget();
+// The clock's other writers go through these, so that its values change
+// only here. The handshake: synchronised time = localTime + offset.
+void setClockOffset(uint32_t offset);
+// The catch-up ran a tick: tickCount moves on by one.
+void countTick();
+// The ticks due taken up without running them (a long stall in single play,
+// a copy that joins a match in progress): tickCount = ticksDue.
+void skipDueTicks();

@@ -1,5 +1,6 @@
-// The keyboard's control word of this frame and the chosen key layout.
+// The keyboard's control word of this frame, the chosen key layout and the controls flown.
 #include "core/controls.h"
 
 int32_t keyboardControls;
 int32_t keyLayout;
+ControlBits flownControls[2];

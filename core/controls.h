@@ -16,3 +16,7 @@ constexpr ControlBits KEY_TWO = 0x80;
 
 extern int32_t keyboardControls;  // low byte: ControlBits read at the start of this frame
 extern int32_t keyLayout;         // 0 or 1; written only by the title sequence
+// The controls each ship acted on in its last step, written by stepShip (the
+// frame clears ship 0's outside play before its ticks, so its controls field
+// may no longer hold them); the state packet carries ship 0's.
+extern ControlBits flownControls[2];

@@ -4,6 +4,11 @@
 
 #include <cmath>
 
+#include "core/clock.h"
+#include "core/controls.h"
+#include "core/requests.h"
+#include "core/settings.h"
+
 namespace {
 constexpr WorldState startWorld() {
     WorldState w{};
@@ -13,7 +18,6 @@ constexpr WorldState startWorld() {
 }  // namespace
 
 WorldState world = startWorld();
-bool networkPlay;
 
 void resetWorld() { world = startWorld(); }
 
@@ -40,6 +44,21 @@ uint32_t rockChecksum() {
         sum += term << (n & 15);
     }
     return sum;
+}
+
+void resetCoreState() {
+    resetWorld();
+    resetClock();
+    tickCount = ticksDue = 0;
+    ticksBehind = frameRateEstimate = 0;
+    keyboardControls = keyLayout = 0;
+    flownControls[0] = flownControls[1] = 0;
+    fadeRequestCount = 0;
+    titleRequest = TitleRequest{};
+    settings = DEFAULT_SETTINGS;
+    gamePaused = false;
+    playerNotice = NOTICE_NONE;
+    playerNoticeEnd = 0;
 }
 
 void wrapCoord(float& v) {

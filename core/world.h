@@ -104,10 +104,10 @@ bool rockAlive(int32_t i, int32_t s);
 // wrapping 32-bit arithmetic. Reads no slot beyond the table, whatever
 // rockGroupCount holds.
 uint32_t rockChecksum();
-
-// True exactly in network play: set and cleared by the peer link as it opens
-// and closes, read by every layer that plays differently against a peer.
-extern bool networkPlay;
+// Every record core holds back to its process-start state, the clock
+// counting from now (tests): world, the clock, the controls, the requests,
+// the settings and the player's pause and notice.
+void resetCoreState();
 
 // Folds v into [-4096, 4096).
 void wrapCoord(float& v);

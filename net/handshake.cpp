@@ -75,7 +75,7 @@ void follow() {
     handshake.answers = 0;
     peerLink.nextSendTime = 0;
     peerLink.minimumRoundTrip = UNMEASURED_ROUND_TRIP;
-    clockOffset = 0;
+    setClockOffset(0);
 }
 
 // With the synchronised time: in the handshake a follower's clockOffset is
@@ -191,7 +191,7 @@ void takeClockSample(uint32_t sent, uint32_t received, uint32_t peerTime) {
     uint32_t roundTrip = received - sent;
     if (roundTrip >= peerLink.minimumRoundTrip) return;
     peerLink.minimumRoundTrip = roundTrip;
-    clockOffset = roundTrip / 2 - received + peerTime;
+    setClockOffset(roundTrip / 2 - received + peerTime);
 }
 
 void startHandshake(bool leads, uint32_t token) {
@@ -277,23 +277,24 @@ bool stepHandshake() {
         checkLink(true);
         if (!handshake.pinged && static_cast<int32_t>(now - handshake.nextHelloTime) >= 0) sendHello(now);
     }
+    static uint8_t bytes[RECEIVE_BUFFER_BYTES];
     uint16_t port = 0;
-    int32_t length = receiveFromPeerAnyPort(&port);
+    int32_t length = receiveFromPeerAnyPort(bytes, sizeof bytes, &port);
     if (length < 0) return false;
     if (port != peerLink.opponentSocketPort) {
         // The opponent's router gave it another port than the one typed:
         // once it proves itself, that port is the opponent's.
-        if (!provesOpponent(datagramBuffer, length) && !showsMatchInProgress(datagramBuffer, length)) return false;
+        if (!provesOpponent(bytes, length) && !showsMatchInProgress(bytes, length)) return false;
         peerLink.opponentSocketPort = port;
     }
-    return takeHandshakeDatagram(datagramBuffer, length, localTime());
+    return takeHandshakeDatagram(bytes, length, localTime());
 }
 
 void finishHandshake() {
     handshake.settled = true;
     if (!handshake.joining) return;
     updateTickTarget();
-    tickCount = ticksDue;
+    skipDueTicks();
 }
 
 void syncClocks() {

@@ -147,17 +147,18 @@ void meetByCode(const char* text) {
         setConnectionNotice(notice);
         checkLink(false);
     }
+    static uint8_t bytes[RECEIVE_BUFFER_BYTES];
     uint32_t nextRequest = localTime();
     for (;;) {
         checkLink(true);
         if (static_cast<int32_t>(localTime() - nextRequest) >= 0) {
-            encodeMeetMessage(request, datagramBuffer);
-            sendToPeer(datagramBuffer, MEET_DATAGRAM_BYTES);
+            encodeMeetMessage(request, bytes);
+            sendToPeer(bytes, MEET_DATAGRAM_BYTES);
             nextRequest = localTime() + MEET_REQUEST_INTERVAL_MS;
         }
-        int32_t length = receiveFromPeer();
+        int32_t length = receiveFromPeer(bytes, sizeof bytes);
         MeetMessage reply;
-        if (length < 0 || !decodeMeetMessage(datagramBuffer, length, &reply) || reply.nonce != request.nonce) continue;
+        if (length < 0 || !decodeMeetMessage(bytes, length, &reply) || reply.nonce != request.nonce) continue;
         if (reply.type == MEET_CHALLENGE) {
             request.cookie = reply.cookie;
             nextRequest = localTime();

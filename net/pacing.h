@@ -29,7 +29,7 @@ constexpr uint32_t PACING_ECHO_WAIT_TICKS = 1024;
 void resetPacing();
 // sendState, for a packet that goes out: its breaks are awaited.
 void noteSentPacket(const StatePacket& packet);
-// applyStatePacket, for every packet taken, before it is merged: the echoes
+// takeStateDatagram, for every packet taken, before it is merged: the echoes
 // it carries time our uplink.
 void noteReceivedPacket(const StatePacket& packet);
 // The bytes per second the next packet is paced at: the budget, or less

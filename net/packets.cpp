@@ -1,4 +1,4 @@
-// State packets: building and sending this copy's snapshot, reading and merging the peer's.
+// State packets: building and sending this copy's snapshot, reading and decoding the peer's.
 #include "net/packets.h"
 
 #include "net/handshake.h"
@@ -6,12 +6,7 @@
 #include "net/peer.h"
 #include "net/port_move.h"
 #include "core/clock.h"
-#include "sim/collide.h"
-#include "sim/debris.h"
-#include "sim/modes.h"
-#include "sim/rocks.h"
-#include "sim/shots.h"
-#include "sim/ship.h"
+#include "core/controls.h"
 
 namespace {
 
@@ -45,29 +40,13 @@ uint8_t slotCode(const uint8_t* codes, int32_t slot) {
     return static_cast<uint8_t>((codes[slot / 4] >> (2 * (slot % 4))) & 3);
 }
 
-// Ticks to replay from 'from' up to the local tickCount: none when that
-// moment lies ahead of us, or when it lies so far behind that it is stale.
-uint32_t ticksToReplay(uint32_t from) {
-    int32_t span = static_cast<int32_t>(tickCount - from);
-    return span > 0 && static_cast<uint32_t>(span) <= MAX_REPLAY_TICKS ? static_cast<uint32_t>(span) : 0;
-}
-
-// Ticks from the moment 'from' to our tickCount, as the wrapping counters they
-// are: negative when that moment still lies ahead of us.
-int64_t ticksSince(uint32_t from) { return static_cast<int32_t>(tickCount - from); }
-
-// A level the peer has begun after ours (level starts are ticks, wrapping
-// counters) and no further ahead of our clock than a packet's tick may be.
-// A forged start far ahead, or one just below 2^32, would otherwise be taken
-// and hold both copies on it: every later real level would be older.
-bool isAdoptableLevel(uint32_t levelStart) {
-    return tickAfter(levelStart, world.levelStartTick) &&
-           static_cast<int32_t>(levelStart - ticksNow()) <= static_cast<int32_t>(MAX_PACKET_TICKS_AHEAD);
-}
-
 float dequantise(int16_t value, float step) { return static_cast<float>(value) * step; }
 
-StatePacket received;  // the datagram being applied; no allocation per frame
+StatePacket received;   // the datagram being taken; no allocation per frame
+PeerState receivedState;  // and the state it tells
+// Datagrams are read into and written from these; nothing else holds them.
+uint8_t receiveBuffer[RECEIVE_BUFFER_BYTES];
+uint8_t sendBuffer[MAX_STATE_PACKET_BYTES];
 
 // When the peer was last heard from: a state packet taken, or before any,
 // the first datagram counted.
@@ -245,104 +224,58 @@ bool decodeStatePacket(const uint8_t* bytes, int32_t length, StatePacket* out) {
     return checkStatePacket(bytes, length, out) == STATE_PACKET_OK;
 }
 
-void applyStatePacket(const StatePacket& packet) {
-    noteReceivedPacket(packet);
-    // The remote ship explodes where it stood locally, before its new state is written.
-    if ((packet.livesAndMode & 0x7F) != (world.lives[1] & 0x7F)) explodeShip(1);
-    world.score[1] = packet.shownScore;
-
-    Ship& remote = world.ships[1];
-    remote.x = dequantise(packet.shipX, POSITION_STEP);
-    remote.z = dequantise(packet.shipZ, POSITION_STEP);
-    remote.vx = dequantise(packet.shipVx, VELOCITY_STEP);
-    remote.vz = dequantise(packet.shipVz, VELOCITY_STEP);
-    remote.heading = packet.heading;
-    remote.controls = packet.controls;
-    world.lives[1] = packet.livesAndMode;
-
+void decodePeerState(const StatePacket& packet, PeerState* out) {
+    out->tick = packet.tick;
+    out->groupCount = packet.groupCount;
+    out->levelStart = packet.levelStart;
+    out->lives = packet.livesAndMode;
+    out->shownScore = packet.shownScore;
+    out->shipX = dequantise(packet.shipX, POSITION_STEP);
+    out->shipZ = dequantise(packet.shipZ, POSITION_STEP);
+    out->shipVx = dequantise(packet.shipVx, VELOCITY_STEP);
+    out->shipVz = dequantise(packet.shipVz, VELOCITY_STEP);
+    out->heading = packet.heading;
+    out->controls = packet.controls;
     for (int32_t n = 0; n < BULLETS_PER_PLAYER; ++n) {
-        Bullet& bullet = world.bullets[BULLETS_PER_PLAYER + n];
-        if ((packet.bulletMask >> n & 1) == 0) {
-            bullet.life = 0;
-            continue;
-        }
         const PacketBullet& b = packet.bullets[n];
-        bullet.x = dequantise(b.x, POSITION_STEP);
-        bullet.z = dequantise(b.z, POSITION_STEP);
-        bullet.vx = dequantise(b.vx, VELOCITY_STEP);
-        bullet.vz = dequantise(b.vz, VELOCITY_STEP);
-        bullet.life = REMOTE_BULLET_LIFE;
+        PeerBullet& bullet = out->bullets[n];
+        bullet.alive = (packet.bulletMask >> n & 1) != 0;
+        bullet.x = bullet.alive ? dequantise(b.x, POSITION_STEP) : 0.0f;
+        bullet.z = bullet.alive ? dequantise(b.z, POSITION_STEP) : 0.0f;
+        bullet.vx = bullet.alive ? dequantise(b.vx, VELOCITY_STEP) : 0.0f;
+        bullet.vz = bullet.alive ? dequantise(b.vz, VELOCITY_STEP) : 0.0f;
     }
-
-    // The remote ship and its shots catch up from the packet's tick to ours.
-    for (uint32_t k = ticksToReplay(packet.tick); k > 0; --k) {
-        stepShip(1);
-        stepRemoteBullets();
+    int32_t slots = 4 * static_cast<int32_t>(packet.groupCount);
+    for (int32_t i = 0; i < MAX_ROCKS; ++i) {
+        uint8_t code = i < slots ? packet.rockCodes[i] : 0;
+        bool placed = isListedRockCode(code);
+        out->rockSize[i] = rockCodeSize(code);
+        out->rockX[i] = placed ? packet.rockX[i] : 0;
+        out->rockZ[i] = placed ? packet.rockZ[i] : 0;
     }
-
-    bool newLevel = false;
-    if (isAdoptableLevel(packet.levelStart)) {
-        world.rockGroupCount = packet.groupCount;
-        world.levelStartTick = packet.levelStart;
-        startLevel(packet.groupCount, packet.levelStart);
-        // Brought to our tick; a level that begins ahead of us is moved back,
-        // so that our own coming ticks bring it where the peer's stands.
-        advanceRockField(ticksSince(world.levelStartTick));
-        newLevel = true;
-    }
-
-    // Smaller size wins, on the level both copies are in (a newer level not
-    // taken leaves the field alone). Only slots the packet describes are walked. Equal
-    // sizes at different places come from both copies breaking the same rock
-    // before hearing of the other's break: the clock follower then takes the
-    // leader's pieces, so that the two fields come together.
-    if (packet.levelStart == world.levelStartTick) {
-        int32_t slots = 4 * static_cast<int32_t>(world.rockGroupCount < packet.groupCount ? world.rockGroupCount
-                                                                                          : packet.groupCount);
-        int64_t moves = ticksSince(packet.tick);
-        bool follower = !isClockLeader();
-        for (int32_t i = 0; i < slots; ++i) {
-            int32_t size = rockCodeSize(packet.rockCodes[i]);
-            Rock& rock = world.rocks[i];
-            if (size > rock.size) continue;
-            if (size == rock.size && !(follower && isListedRockCode(packet.rockCodes[i]))) continue;
-            rock.size = size;
-            if (!rockAlive(i, size)) continue;
-            rock.x = packet.rockX[i];
-            rock.z = packet.rockZ[i];
-            advanceRock(i, moves);
-        }
-    }
-
-    if (newLevel) {
-        respawnShip(0, RESPAWN_DISTANCE);
-        // A level of four groups means the other player has begun a new game.
-        if (world.rockGroupCount == 4) {
-            world.score[0] = 0;
-            world.lives[0] = 3;
-        }
-    }
-    peerLink.lastAcceptedTick = packet.tick;
 }
 
-void takeStateDatagram(const uint8_t* bytes, int32_t length) {
+const PeerState* takeStateDatagram(const uint8_t* bytes, int32_t length) {
     // Pings, answers and hellos are no state packets: late ones of our
     // handshake, or those of an opponent that restarted and joins again.
     if (isHandshakeDatagram(bytes, length)) {
         takeMatchHandshakeDatagram(bytes, length);
-        return;
+        return nullptr;
     }
     if (!lastHeard.counted) lastHeard = LastHeard{true, localTime()};
     peerLink.packetsReceived += 1;
     peerLink.bytesReceived += static_cast<uint32_t>(length);
-    if (checkStatePacket(bytes, length, &received) != STATE_PACKET_OK) return;
+    if (checkStatePacket(bytes, length, &received) != STATE_PACKET_OK) return nullptr;
     // Ticks are wrapping counters: newer means up to 2^31 - 1 ahead.
-    if (static_cast<int32_t>(received.tick - peerLink.lastAcceptedTick) <= 0) return;
+    if (static_cast<int32_t>(received.tick - peerLink.lastAcceptedTick) <= 0) return nullptr;
     if (static_cast<int32_t>(received.tick - ticksNow()) > static_cast<int32_t>(MAX_PACKET_TICKS_AHEAD))
-        return;
-    applyStatePacket(received);
+        return nullptr;
+    noteReceivedPacket(received);
+    peerLink.lastAcceptedTick = received.tick;
     forgetPortCandidates();
     lastHeard.at = localTime();
+    decodePeerState(received, &receivedState);
+    return &receivedState;
 }
 
 uint32_t msSinceStateTaken() { return lastHeard.counted ? localTime() - lastHeard.at : 0; }
@@ -378,6 +311,11 @@ void rememberSentField(const StatePacket& packet, bool early) {
 
 }  // namespace
 
+void resetStatePackets() {
+    lastHeard = LastHeard{};
+    sentField = SentField{};
+}
+
 void sendState() {
     if (!peerLink.active) return;
     uint32_t now = localTime();
@@ -396,7 +334,7 @@ void sendState() {
     // so it waits for the next tick.
     if (early && packet.tick == sentField.tick && peerLink.packetsSent != 0) return;
     rememberSentField(packet, early);
-    int32_t length = encodeStatePacket(packet, datagramBuffer, RECEIVE_BUFFER_BYTES);
+    int32_t length = encodeStatePacket(packet, sendBuffer, sizeof sendBuffer);
     peerLink.packetsSent += 1;
     peerLink.bytesSent += static_cast<uint32_t>(length);
     // The packet holds the line for its bytes plus the headers' at the budget's
@@ -408,33 +346,28 @@ void sendState() {
     int32_t cost = (length + PACKET_OVERHEAD_BYTES) * 1000 + remainder;
     peerLink.nextSendTime = (early ? peerLink.nextSendTime : now) + static_cast<uint32_t>(cost / budget);
     peerLink.sendRemainder = cost % budget;
-    sendToPeer(datagramBuffer, length);
+    sendToPeer(sendBuffer, length);
 }
 
-void receiveStates() {
-    if (!peerLink.active) return;
+const PeerState* nextPeerState(PeerReading* reading) {
+    if (!peerLink.active) return nullptr;
     // What is left over waits in the socket for the next frame.
-    int32_t strangers = 0;
-    for (int32_t n = 0; n < MAX_DATAGRAMS_PER_FRAME && strangers < MAX_STRANGER_DATAGRAMS_PER_FRAME;) {
+    while (reading->taken < MAX_DATAGRAMS_PER_FRAME && reading->strangers < MAX_STRANGER_DATAGRAMS_PER_FRAME) {
         uint16_t port = 0;
-        int32_t length = receiveFromPeerAnyPort(&port);
-        if (length == PEER_NOTHING) return;
+        int32_t length = receiveFromPeerAnyPort(receiveBuffer, sizeof receiveBuffer, &port);
+        if (length == PEER_NOTHING) return nullptr;
         if (length == PEER_STRANGER) {
-            strangers++;
+            reading->strangers++;
             continue;
         }
         // Another port of the opponent's address shares the strangers' count
         // until it has proven itself.
         if (port != peerLink.opponentSocketPort) {
-            strangers++;
-            if (!takeMovedPortDatagram(datagramBuffer, length, port)) continue;
+            reading->strangers++;
+            if (!takeMovedPortDatagram(receiveBuffer, length, port)) continue;
         }
-        uint32_t level = world.levelStartTick;
-        takeStateDatagram(datagramBuffer, length);
-        n++;
-        // Taking a level lays out the field and places our ship anew, the
-        // costliest work a packet brings: one a frame. A real copy announces
-        // a new level once per cleared field, so nothing waits in practice.
-        if (world.levelStartTick != level) return;
+        reading->taken++;
+        if (const PeerState* state = takeStateDatagram(receiveBuffer, length)) return state;
     }
+    return nullptr;
 }

@@ -1,7 +1,9 @@
-// State packets: sending within the byte budget, receiving and merging.
+// State packets: this copy's state into a datagram within the byte budget, and
+// the peer's datagrams checked and decoded into the state the simulation merges.
 #pragma once
 #include <cstdint>
 
+#include "core/clock.h"
 #include "core/world.h"
 
 constexpr uint16_t STATE_PACKET_TAG = 0x01CE;
@@ -13,12 +15,6 @@ constexpr int32_t MIN_STATE_DATAGRAM_BYTES = 26;     // shorter ones are dropped
 constexpr int32_t MAX_STATE_PACKET_BYTES =
     STATE_HEADER_BYTES + STATE_BULLET_BYTES * BULLETS_PER_PLAYER + MAX_ROCK_GROUPS +
     STATE_ROCK_POSITION_BYTES * 4 * MAX_ROCK_GROUPS;  // 619
-constexpr uint32_t REMOTE_BULLET_LIFE = 64;
-// The remote ship and its shots are replayed from a packet's tick to ours for
-// at most this many ticks (one second). A packet older than that is stale:
-// its ship and shots are taken as sent. Real packets are a few ticks old; the
-// bound keeps what one datagram costs small whatever it claims.
-constexpr uint32_t MAX_REPLAY_TICKS = 64;
 // A packet whose tick lies further ahead of our own clock than this (four
 // seconds) is dropped: both copies count ticks from one synchronised clock,
 // so a real packet is ahead by the handshake's error and a frame at most,
@@ -72,8 +68,48 @@ enum StatePacketCheck : int32_t {
     STATE_PACKET_TOO_MANY_GROUPS,
 };
 
+// The peer's state as one accepted packet tells it, in the simulation's own
+// units: positions and velocities in field units, rock sizes (4, 2, 1, 0),
+// not wire codes. Rock places are given for the medium and small rocks
+// (peerRockPlaced); slots from 4 * groupCount on are empty.
+struct PeerBullet {
+    bool alive;
+    float x, z, vx, vz;
+};
+struct PeerState {
+    Tick tick;                 // the moment the packet describes
+    uint32_t groupCount;
+    Tick levelStart;
+    uint32_t lives;            // the peer's life byte, PEER_IDLE included
+    uint32_t shownScore;
+    float shipX, shipZ, shipVx, shipVz;
+    uint16_t heading;
+    uint8_t controls;
+    PeerBullet bullets[BULLETS_PER_PLAYER];
+    int32_t rockSize[MAX_ROCKS];
+    int32_t rockX[MAX_ROCKS], rockZ[MAX_ROCKS];
+};
+
+// Whether the peer's packet gives a rock of this size its place.
+inline bool peerRockPlaced(int32_t size) { return size == 1 || size == 2; }
+
+// The peer's state a well-formed packet stands for.
+void decodePeerState(const StatePacket& packet, PeerState* out);
+
+// Step 3 of the frame: one state packet to the peer when the budget allows.
 void sendState();
-void receiveStates();
+
+// The frame's share of the datagrams waiting in the socket: the opponent's
+// and the strangers' counted apart (MAX_DATAGRAMS_PER_FRAME,
+// MAX_STRANGER_DATAGRAMS_PER_FRAME). Zero at the start of each frame.
+struct PeerReading {
+    int32_t taken;
+    int32_t strangers;
+};
+// The next state packet of the peer waiting in the socket, checked, accepted
+// and decoded; nullptr when none waits or the frame's share is used up. The
+// state stays valid until the next call.
+const PeerState* nextPeerState(PeerReading* reading);
 
 // After this long without a state packet of the peer taken, the status line
 // tells that the link is waiting again.
@@ -87,6 +123,8 @@ int16_t quantise(float value, float scale);
 uint8_t rockCode(int32_t size);
 int32_t rockCodeSize(uint8_t code);
 bool isListedRockCode(uint8_t code);
+// The receive and send side's own state as at process start (resetNetState).
+void resetStatePackets();
 // Bytes the packet takes on the wire.
 int32_t statePacketLength(const StatePacket& packet);
 
@@ -98,8 +136,8 @@ int32_t encodeStatePacket(const StatePacket& packet, uint8_t* bytes, int32_t cap
 // checked before it is read. out is complete only when the result is OK.
 StatePacketCheck checkStatePacket(const uint8_t* bytes, int32_t length, StatePacket* out);
 bool decodeStatePacket(const uint8_t* bytes, int32_t length, StatePacket* out);
-// Merges an accepted packet of the peer into the world (remote ship and
-// shots, replay, level adoption, rocks) and records its tick.
-void applyStatePacket(const StatePacket& packet);
-// One datagram from the opponent: counted, tested, decoded and applied.
-void takeStateDatagram(const uint8_t* bytes, int32_t length);
+// One datagram from the opponent: counted, checked, and when it is a packet
+// newer than the last one taken and not too far ahead of our clock, taken:
+// its tick recorded, its echoes timed, and its state returned decoded.
+// nullptr for anything else (handshake datagrams go to the handshake).
+const PeerState* takeStateDatagram(const uint8_t* bytes, int32_t length);

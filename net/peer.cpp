@@ -6,13 +6,18 @@
 #include "meet/protocol.h"
 #include "net/handshake.h"
 #include "net/meet_link.h"
+#include "net/pacing.h"
+#include "net/packets.h"
+#include "net/port_move.h"
+#include "net/watchdog.h"
 #include "platform/msgbox.h"
 #include "platform/sockets.h"
 #include "core/clock.h"
 #include "core/world.h"
 
-PeerLink peerLink = {false, {}, 0, {}, 0, SOCKET_NONE, DEFAULT_SEND_BUDGET, 0, 0, 0, 0, 0, 0, 0, 0, {}, 0, 0, MEET_ROLE_NONE};
-uint8_t datagramBuffer[RECEIVE_BUFFER_BYTES];
+constexpr PeerLink START_LINK = {false, {}, 0, {}, 0, SOCKET_NONE, DEFAULT_SEND_BUDGET, 0, 0, 0, 0, 0, 0, 0, 0, {}, 0, 0,
+                                 MEET_ROLE_NONE};
+PeerLink peerLink = START_LINK;
 
 namespace {
 
@@ -80,8 +85,8 @@ bool wantsPortMapping(const NetAddress& own, int32_t ownPort, const NetAddress& 
 }
 
 // Met through zor-meet, the opponent is the server: its own late replies are not the game's.
-bool isServerReply(int32_t length) {
-    return peerLink.meetRole != MEET_ROLE_NONE && isMeetDatagram(datagramBuffer, length);
+bool isServerReply(const uint8_t* bytes, int32_t length) {
+    return peerLink.meetRole != MEET_ROLE_NONE && isMeetDatagram(bytes, length);
 }
 
 const char* bindFailureText(SocketFailure failure) {
@@ -124,7 +129,6 @@ void parseCommandLine(const char* text) {
     resetClock();
     peerLink.minimumRoundTrip = UNMEASURED_ROUND_TRIP;
     peerLink.active = false;
-    networkPlay = false;
     peerLink.ownAddress = NetAddress{};
     peerLink.opponentAddress = NetAddress{};
     if (isBlankCommandLine(text)) return;
@@ -173,7 +177,6 @@ void openPeerLink(const char* ownHost, int32_t ownPort, const char* opponentHost
     if (peerLink.socket == SOCKET_NONE) endNetworkSetUp(bindFailureText(failure), EXIT_CANNOT_BIND);
     if (wantsPortMapping(own, ownPort, opponent)) socketMapPort(static_cast<uint16_t>(ownPort), PORT_MAPPING_TIMEOUT_MS);
     peerLink.active = true;
-    networkPlay = true;
 }
 
 void closePeerLink() {
@@ -184,7 +187,16 @@ void closePeerLink() {
     socketCleanup();
     socketLayerStarted = false;
     peerLink.active = false;
-    networkPlay = false;
+}
+
+void resetNetState() {
+    closePeerLink();
+    peerLink = START_LINK;
+    handshake = Handshake{};
+    resetPacing();
+    forgetPortCandidates();
+    resetStatePackets();
+    resetWatchdog();
 }
 
 void endNetworkSetUp(const char* text, int32_t exitCode) {
@@ -195,7 +207,6 @@ void endNetworkSetUp(const char* text, int32_t exitCode) {
     if (socketLayerStarted) socketCleanup();
     socketLayerStarted = false;
     peerLink.active = false;
-    networkPlay = false;
     std::exit(exitCode);
 }
 
@@ -226,20 +237,20 @@ bool isFromOpponent(const NetAddress& address, uint16_t port) {
     return sameAddress(address, peerLink.opponentAddress) && port == peerLink.opponentSocketPort;
 }
 
-int32_t receiveFromPeer() {
+int32_t receiveFromPeer(uint8_t* bytes, int32_t capacity) {
     NetAddress address{};
     uint16_t port = 0;
-    int32_t length = socketReceiveFrom(peerLink.socket, datagramBuffer, RECEIVE_BUFFER_BYTES, &address, &port);
+    int32_t length = socketReceiveFrom(peerLink.socket, bytes, capacity, &address, &port);
     if (length < 0) return PEER_NOTHING;
-    if (!isFromOpponent(address, port) || isServerReply(length)) return PEER_STRANGER;
+    if (!isFromOpponent(address, port) || isServerReply(bytes, length)) return PEER_STRANGER;
     return length;
 }
 
-int32_t receiveFromPeerAnyPort(uint16_t* port) {
+int32_t receiveFromPeerAnyPort(uint8_t* bytes, int32_t capacity, uint16_t* port) {
     NetAddress address{};
-    int32_t length = socketReceiveFrom(peerLink.socket, datagramBuffer, RECEIVE_BUFFER_BYTES, &address, port);
+    int32_t length = socketReceiveFrom(peerLink.socket, bytes, capacity, &address, port);
     if (length < 0) return PEER_NOTHING;
-    if (!sameAddress(address, peerLink.opponentAddress) || isServerReply(length)) return PEER_STRANGER;
+    if (!sameAddress(address, peerLink.opponentAddress) || isServerReply(bytes, length)) return PEER_STRANGER;
     return length;
 }
 

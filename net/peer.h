@@ -54,7 +54,6 @@ struct PeerLink {
 };
 
 extern PeerLink peerLink;
-extern uint8_t datagramBuffer[RECEIVE_BUFFER_BYTES];
 
 // The five arguments of network play as read from the command line.
 struct CommandLineArguments {
@@ -85,12 +84,13 @@ int32_t sendBudgetFor(int32_t bitsPerSecond);
 constexpr int32_t PEER_NOTHING = -1;   // no datagram waiting, or the read failed
 constexpr int32_t PEER_STRANGER = -2;  // a datagram from someone else, dropped untouched
 
-// Handshake and state packets: reads one datagram into datagramBuffer and
-// returns its length when it came from the opponent's address and port.
-int32_t receiveFromPeer();
-// The handshake: like receiveFromPeer, but takes a datagram from any port of
-// the opponent's address and stores that port.
-int32_t receiveFromPeerAnyPort(uint16_t* port);
+// Reads one datagram into bytes (capacity of them at most; RECEIVE_BUFFER_BYTES
+// hold any the game takes) and returns its length when it came from the
+// opponent's address and port.
+int32_t receiveFromPeer(uint8_t* bytes, int32_t capacity);
+// The handshake and the state packets: like receiveFromPeer, but takes a
+// datagram from any port of the opponent's address and stores that port.
+int32_t receiveFromPeerAnyPort(uint8_t* bytes, int32_t capacity, uint16_t* port);
 // Sends the first length bytes of bytes to the opponent; failures are ignored.
 void sendToPeer(const uint8_t* bytes, int32_t length);
 // Whether a datagram from address:port (port in host order) is the opponent's.
@@ -101,6 +101,11 @@ bool isFromOpponent(const NetAddress& address, uint16_t port);
 // the opponent's family. False when no two go together.
 bool choosePeerAddresses(const NetAddress* own, int32_t ownCount, const NetAddress* opponent, int32_t opponentCount,
                          NetAddress* chosenOwn, NetAddress* chosenOpponent);
+
+// Every record of net back to its process-start state (tests): an open link
+// closed, then the link, the handshake, the pacing, the ports on trial, the
+// packets' own state and the watchdog's notice.
+void resetNetState();
 
 // Shows the box of a failed set-up, closes the link and ends the process.
 [[noreturn]] void endNetworkSetUp(const char* text, int32_t exitCode);

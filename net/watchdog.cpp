@@ -17,6 +17,11 @@ void setConnectionNotice(const char* text) { noticeText = text; }
 
 bool connectionNoticeShown() { return noticeShown; }
 
+void resetWatchdog() {
+    noticeText = TEXT_CONNECTION_NOTICE;
+    noticeShown = false;
+}
+
 void checkLink(bool watching) {
     if (!watching) {
         if (!noticeShown) showMessageBox(noticeText, NOTICE_CAPTION, MESSAGE_BOX_OK);

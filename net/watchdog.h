@@ -20,3 +20,5 @@ void checkLink(bool watching);
 // Meeting by code: the notice to show instead of TEXT_CONNECTION_NOTICE (it names the room).
 void setConnectionNotice(const char* text);
 bool connectionNoticeShown();
+// The notice as at process start: not shown, the usual text (resetNetState).
+void resetWatchdog();

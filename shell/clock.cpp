@@ -3,17 +3,18 @@
 #include "shell/clock.h"
 
 #include "core/world.h"
+#include "net/peer.h"
 #include "shell/frame.h"
 
 void runCatchUp() {
-    if (!networkPlay && ticksDue - tickCount > MAX_CATCH_UP_TICKS) {
-        tickCount = ticksDue;  // skipped, not simulated
+    if (!peerLink.active && ticksDue - tickCount > MAX_CATCH_UP_TICKS) {
+        skipDueTicks();  // not simulated
         return;
     }
     // Compared as wrapping counters: the tick number runs on through 2^32.
     for (uint32_t run = 0; tickAfter(ticksDue, tickCount) && run < MAX_TICKS_PER_FRAME; ++run) {
         stepWorld();
-        tickCount = tickCount + 1;
+        countTick();
     }
 }
 

@@ -32,13 +32,13 @@
 #include "sim/random.h"
 #include "sim/collide.h"
 #include "sim/debris.h"
+#include "sim/merge.h"
 #include "sim/rocks.h"
 #include "sim/shots.h"
 #include "sim/ship.h"
 #include "core/world.h"
 #include "sound/mixer.h"
 
-int32_t framesRunning = 1;
 int32_t windowActive;
 int32_t pacedFrames = 1;
 
@@ -55,6 +55,7 @@ constexpr int NO_WINDOW_EXIT_STATUS = 6;
 // The longest paced wait: the clock is looked at again at least this often.
 constexpr uint32_t MAX_PACED_WAIT_MS = 100;
 
+int32_t framesRunning = 1;  // 0 while minimised
 bool quitRequested;
 // Something arrived since the last frame (a window event, a key, a
 // datagram, the packet's turn on the line): the next pass draws a frame.
@@ -120,6 +121,15 @@ void drawStatusLine() {
 
 }  // namespace
 
+void resetShellState() {
+    framesRunning = 1;
+    windowActive = 0;
+    pacedFrames = 1;
+    quitRequested = false;
+    frameWanted = false;
+    resetPlayerState();
+}
+
 bool createMainWindow() {
     if (!windowCreate(START_OUTER_WIDTH, START_OUTER_HEIGHT, &windowIcon)) return false;
     // A new window reports its size and activation at once; handle them
@@ -146,7 +156,7 @@ void windowProc(const WindowEvent& event) {
 void stepWorld() {
     if (world.gameMode != MODE_PLAYING) {
         pilotTick(0, 0);
-        if (networkPlay) {
+        if (peerLink.active) {
             stepShip(1);
         } else {
             pilotTick(1, 1);
@@ -154,7 +164,7 @@ void stepWorld() {
     } else {
         setLoopVolume(0);
         stepShip(0);
-        if (networkPlay) {
+        if (peerLink.active) {
             stepShip(1);
         } else {
             pilotTick(1, 0);
@@ -166,6 +176,13 @@ void stepWorld() {
     stepWrecks();
     applyFadeRequests();
     fadeTo(-1, 0, -1);
+}
+
+void mergeWaitingStates() {
+    PeerReading reading{};
+    while (const PeerState* peer = nextPeerState(&reading)) {
+        if (!mergePeerState(*peer)) return;
+    }
 }
 
 // The camera on ship 0, CAMERA_HEIGHT above the ground, and everything in
@@ -209,14 +226,13 @@ void endFrame() {
 void runFrame() {
     // The keys held now: ship 0's controls in play.
     pollKeyboard();
-    world.ships[0].controls =
-        world.gameMode == MODE_PLAYING ? static_cast<uint8_t>(keyboardControls & 0xFF) : 0;
+    takePlayerControls();
     // Every tick the clock has made due.
     runCatchUp();
     // The link: a state packet out when the budget allows, every waiting one
     // merged (a level adopted from one may ask for a fade).
     sendState();
-    receiveStates();
+    mergeWaitingStates();
     applyFadeRequests();
     pumpAudio();
     buildScene();

@@ -4,7 +4,6 @@
 #include "platform/game.h"
 #include "platform/window.h"
 
-extern int32_t framesRunning;  // 0 while minimised
 extern int32_t windowActive;   // 1 while the main window has the focus
 // 1 (the default): a pass of the main loop with no tick due and nothing
 // arrived waits for either instead of drawing the same picture again. 0: the
@@ -13,6 +12,11 @@ extern int32_t pacedFrames;
 
 // zorMain, and its three parts for hosts that own the loop, are declared in
 // platform/game.h: start-up, main loop, shut-down; 1 after a normal end.
+
+// The shell's own records as at process start (tests): the loop's flags
+// (framesRunning, windowActive, pacedFrames, frameWanted, the quit request)
+// and the player's keys (resetPlayerState).
+void resetShellState();
 
 // Start-up: the window at its first size; its first events handled before
 // the frame buffer exists. False when no window can be made.
@@ -27,6 +31,10 @@ void runPausedFrame();
 void buildScene();
 // The drawing of a frame: the draw list, the sky, the ground, the shade bands.
 void drawScene();
+// Every state packet of the peer waiting in the socket, merged into the
+// world in turn; a merge that adopts a level is the frame's last (what is
+// left waits for the next frame).
+void mergeWaitingStates();
 // One simulation tick.
 void stepWorld();
 // Presentation: credit keys, blit, mixer pump, coverage mask reset.

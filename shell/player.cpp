@@ -6,12 +6,14 @@
 #include "core/clock.h"
 #include "core/settings.h"
 #include "core/world.h"
+#include "net/peer.h"
 #include "platform/keys.h"
 #include "platform/pad.h"
 #include "platform/storage.h"
 #include "platform/window.h"
 #include "render/framebuffer.h"
 #include "shell/frame.h"
+#include "sim/modes.h"
 
 namespace {
 
@@ -77,6 +79,13 @@ void saveSettings() {
         std::fprintf(stderr, "zor: cannot write the settings file %s\n", storagePlace(STORED_SETTINGS));
 }
 
+void resetPlayerState() {
+    fullscreenFollowEnd = 0;
+    fullscreenFollowing = false;
+    for (bool& held : heldBefore) held = false;
+    keptHighScore = 0;
+}
+
 void loadKeptFiles() {
     uint8_t bytes[STORED_TEXT_CAPACITY + 1];
     settings = DEFAULT_SETTINGS;
@@ -85,7 +94,7 @@ void loadKeptFiles() {
     keptHighScore = 0;
     n = readKept(STORED_HIGH_SCORE, bytes);
     if (n >= 0 && parseHighScore(bytes, n, &keptHighScore) != STORED_TEXT_OK) reportDamaged("high score", STORED_HIGH_SCORE);
-    world.highScore = keptHighScore;
+    takeKeptHighScore(keptHighScore);
 }
 
 void pollPlayerKeys() {
@@ -103,7 +112,7 @@ void pollPlayerKeys() {
         if (gamePaused) {
             gamePaused = false;
         } else if (world.gameMode == MODE_PLAYING) {
-            if (networkPlay) {
+            if (peerLink.active) {
                 showNotice(NOTICE_NO_PAUSE);
             } else {
                 gamePaused = true;

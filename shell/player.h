@@ -23,3 +23,6 @@ void pollPlayerKeys();
 // After each frame: a high score above the kept one is written once the game
 // is over (and at shut-down, whatever the mode).
 void keepHighScore(bool shuttingDown);
+// The keys' latches, the fullscreen follow and the kept high score as at
+// process start (resetShellState).
+void resetPlayerState();

@@ -7,6 +7,7 @@
 #include "sim/rocks.h"
 #include "sim/ship.h"
 #include "core/world.h"
+#include "net/peer.h"
 
 namespace {
 float foldedSquare(float x, float z, float ox, float oz) {
@@ -83,7 +84,7 @@ void shipDestroyed(int32_t a) {
                 world.gameMode = MODE_GAME_OVER;
                 // While the peer still plays, this ship stays where it died and
                 // the computer pilot flies it on in the peer's world.
-                if (networkPlay && (world.lives[1] & PEER_IDLE) == 0) return;
+                if (peerLink.active && (world.lives[1] & PEER_IDLE) == 0) return;
                 startGame();
                 return;
             }

@@ -6,12 +6,22 @@
 #include "core/clock.h"
 #include "core/controls.h"
 #include "sim/debris.h"
+#include "sim/pilot.h"
+#include "sim/random.h"
 #include "sim/rocks.h"
 #include "sim/ship.h"
 #include "core/world.h"
 #include "sound/events.h"
 
 uint32_t modeTimer;
+
+void resetSimState() {
+    randomGenerator = RandomGenerator{};
+    pilotState = PilotState{};
+    modeTimer = 0;
+}
+
+void takeKeptHighScore(uint32_t score) { world.highScore = score; }
 
 namespace {
 constexpr int32_t TITLE_PICTURE_COUNT = 6;

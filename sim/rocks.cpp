@@ -10,6 +10,7 @@
 #include "sim/random.h"
 #include "sim/ship.h"
 #include "core/world.h"
+#include "net/peer.h"
 #include "sound/events.h"
 
 namespace {
@@ -87,7 +88,7 @@ namespace {
 // there to its own tick count.
 void setUpNextLevel(uint32_t start) {
     // A copy that watches in network play follows the peer's growing levels.
-    bool grows = world.gameMode == MODE_PLAYING || (networkPlay && (world.lives[1] & PEER_IDLE) == 0);
+    bool grows = world.gameMode == MODE_PLAYING || (peerLink.active && (world.lives[1] & PEER_IDLE) == 0);
     if (grows) world.rockGroupCount++;
     if (world.rockGroupCount > MAX_ROCK_GROUPS) world.rockGroupCount = MAX_ROCK_GROUPS;
     world.levelStartTick = start;

@@ -14,6 +14,7 @@
 #include "sim/random.h"
 #include "sim/rocks.h"
 #include "core/world.h"
+#include "net/peer.h"
 #include "sound/events.h"
 
 namespace {
@@ -121,18 +122,20 @@ void tryHyperspace(int32_t a) {
 
 }  // namespace
 
-ControlBits flownControls[2];
-
 void shotVelocity(const Ship& s, float& vx, float& vz) {
     vx = addShare(s.vx, -BULLET_SPEED, headingSin(s.heading));
     vz = addShare(s.vz, BULLET_SPEED, headingCos(s.heading));
+}
+
+void takePlayerControls() {
+    world.ships[0].controls = world.gameMode == MODE_PLAYING ? static_cast<uint8_t>(keyboardControls & 0xFF) : 0;
 }
 
 void stepShip(int32_t a) {
     Ship& s = world.ships[a];
     if (a == 0 || a == 1) flownControls[a] = s.controls;
     // In network play the peer judges its own ship's shots, jumps and hits.
-    bool judged = !networkPlay || a == 0;
+    bool judged = !peerLink.active || a == 0;
     if (judged) {
         tryFire(a);
         tryHyperspace(a);
@@ -241,7 +244,7 @@ void respawnShip(int32_t a, int32_t d) {
 
 void resetShips() {
     for (Bullet& b : world.bullets) b.life = 0;
-    int32_t ships = networkPlay ? 1 : MAX_SHIPS;
+    int32_t ships = peerLink.active ? 1 : MAX_SHIPS;
     for (int32_t i = 0; i < ships; i++) {
         Ship& s = world.ships[i];
         s.x = s.z = s.vx = s.vz = 0.0f;

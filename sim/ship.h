@@ -16,10 +16,6 @@ constexpr float HYPER_COST = 0.3f;
 constexpr int32_t RESPAWN_DISTANCE = 1024;
 constexpr int32_t HYPERSPACE_DISTANCE = 512;
 
-// The controls each ship acted on in its last step (the frame clears ship 0's
-// outside play before its ticks, so its controls field may no longer hold them).
-extern ControlBits flownControls[2];
-
 // The velocity a shot fired by ship s leaves with: the ship's own plus
 // BULLET_SPEED along its heading (-sin for x, cos for z), each in double and
 // rounded to f32 once. The computer pilot aims with the same numbers.
@@ -36,3 +32,6 @@ void stepShip(int32_t a);
 void respawnShip(int32_t a, int32_t d);
 // Every shot and wreck cleared; the ships (only ship 0 in network play) respawned.
 void resetShips();
+// The start of a frame: in play ship 0 flies the keyboard's controls of this
+// frame (keyboardControls), outside play none.
+void takePlayerControls();

@@ -4,6 +4,7 @@
 #include "core/world.h"
 #include "sim/collide.h"
 #include "sim/rocks.h"
+#include "net/peer.h"
 
 namespace {
 void bulletHitsRock(int32_t j) {
@@ -22,7 +23,7 @@ void stepBullet(int32_t j) {
     b.z += b.vz;
     b.life = static_cast<uint8_t>(b.life - 1);
     // In network play the peer's shots move here but break rocks only there.
-    if (!networkPlay || j < BULLETS_PER_PLAYER) bulletHitsRock(j);
+    if (!peerLink.active || j < BULLETS_PER_PLAYER) bulletHitsRock(j);
 }
 
 void stepBullets() {

@@ -41,20 +41,15 @@ Datagram statePacket() {
 constexpr uint32_t LOW = TOKEN_MARK | 0x100, HIGH = TOKEN_MARK | 0x200;
 
 struct HandshakeSteps : ::testing::Test {
-    PeerLink saved;
-    Handshake savedHandshake;
-    uint32_t savedOffset;
     void SetUp() override {
-        saved = peerLink;
-        savedHandshake = handshake;
-        savedOffset = clockOffset;
+        resetCoreState();
+        resetNetState();
         peerLink.socket = -1;  // answers go nowhere
         peerLink.sendBudget = 2592;
     }
     void TearDown() override {
-        peerLink = saved;
-        handshake = savedHandshake;
-        clockOffset = savedOffset;
+        resetNetState();
+        resetCoreState();
     }
 };
 

@@ -179,21 +179,15 @@ TEST(SyncPingLayout, sequenceThenTimeLeastSignificantByteFirst) {
 }
 
 struct SendPacing : ::testing::Test {
-    PeerLink saved;
-    WorldState savedWorld;
     void SetUp() override {
-        saved = peerLink;
-        savedWorld = world;
-        resetWorld();
+        resetCoreState();
+        resetNetState();
         peerLink.active = true;
-        networkPlay = true;
         peerLink.socket = SOCKET_NONE;  // sends fail quietly
-        peerLink.packetsSent = peerLink.bytesSent = 0;
-        peerLink.sendRemainder = 0;
     }
     void TearDown() override {
-        peerLink = saved;
-        world = savedWorld;
+        resetNetState();
+        resetCoreState();
     }
 };
 
@@ -326,7 +320,6 @@ TEST(Watchdog, theThirtySecondsHoldAcrossTheClocksWrap) {
 
 TEST_F(SendPacing, nothingIsSentOutsideNetworkPlay) {
     peerLink.active = false;
-    networkPlay = false;
     peerLink.nextSendTime = 0;
     sendState();
     EXPECT_EQ(peerLink.packetsSent, 0u);

@@ -14,13 +14,11 @@ constexpr int32_t SLOTS = 16;
 // Both copies on a level of four large-rock groups, each sending every two
 // ticks; one break of ours echoed on time has shown the line's own delay.
 struct LinePacing : ::testing::Test {
-    PeerLink saved;
-    Tick savedTick;
     uint8_t ours[SLOTS], theirs[SLOTS];
     int32_t nextSlot;
     void SetUp() override {
-        saved = peerLink;
-        savedTick = tickCount;
+        resetCoreState();
+        resetNetState();
         peerLink.sendBudget = BUDGET;
         start();
     }
@@ -35,9 +33,8 @@ struct LinePacing : ::testing::Test {
         breakEchoedAfter(3);
     }
     void TearDown() override {
-        peerLink = saved;
-        tickCount = savedTick;
-        resetPacing();
+        resetNetState();
+        resetCoreState();
     }
     static StatePacket field(const uint8_t* codes) {
         StatePacket p{};

@@ -191,3 +191,52 @@ TEST(StatePacketChecks, everyCutOfAFullPacketIsRefused) {
 }
 
 }  // namespace
+
+namespace {
+
+// The state handed up from a packet is in the simulation's units: field
+// units for places and speeds, rock sizes for codes, a place only for the
+// medium and small rocks, nothing beyond the packet's groups.
+TEST(PeerStateDecoding, unitsAreTheSimulationsAndOnlyDescribedSlotsHoldRocks) {
+    const uint8_t codes[8] = {0, 1, 2, 3, 2, 1, 0, 3};
+    StatePacket p = makePacket(0x41, 2, codes);
+    p.rockCodes[8] = 2;  // beyond the two groups: not described
+    p.rockX[8] = 99;
+    PeerState s{};
+    decodePeerState(p, &s);
+    EXPECT_EQ(s.tick, p.tick);
+    EXPECT_EQ(s.levelStart, p.levelStart);
+    EXPECT_EQ(s.groupCount, 2u);
+    EXPECT_EQ(s.lives, 0x83u);
+    EXPECT_EQ(s.shownScore, 123456u);
+    EXPECT_EQ(s.shipX, -4096.0f);
+    EXPECT_EQ(s.shipZ, 4095.875f);
+    EXPECT_EQ(s.shipVx, -60.0f);
+    EXPECT_EQ(s.shipVz, 0.15625f);
+    EXPECT_EQ(s.heading, 0xBEEF);
+    EXPECT_EQ(s.controls, 0x21);
+    struct Shot {
+        int32_t slot;
+        bool alive;
+        float x, z, vx, vz;
+    } shots[] = {{0, true, -50.0f, 0.0f, 0.0f, 0.0f}, {6, true, 25.0f, -5.25f, 0.1875f, -0.1875f},
+                 {1, false, 0.0f, 0.0f, 0.0f, 0.0f}};
+    for (const Shot& shot : shots) {
+        const PeerBullet& b = s.bullets[shot.slot];
+        EXPECT_EQ(b.alive, shot.alive) << shot.slot;
+        EXPECT_EQ(b.x, shot.x) << shot.slot;
+        EXPECT_EQ(b.z, shot.z) << shot.slot;
+        EXPECT_EQ(b.vx, shot.vx) << shot.slot;
+        EXPECT_EQ(b.vz, shot.vz) << shot.slot;
+    }
+    const int32_t sizes[9] = {0, 1, 2, 4, 2, 1, 0, 4, 0};
+    for (int32_t i = 0; i < 9; ++i) {
+        bool placed = sizes[i] == 1 || sizes[i] == 2;
+        EXPECT_EQ(s.rockSize[i], sizes[i]) << i;
+        EXPECT_EQ(peerRockPlaced(s.rockSize[i]), placed) << i;
+        EXPECT_EQ(s.rockX[i], placed ? -4096 + 61 * i : 0) << i;
+        EXPECT_EQ(s.rockZ[i], placed ? 4095 - 13 * i : 0) << i;
+    }
+}
+
+}  // namespace

@@ -24,22 +24,18 @@ struct Arrival {
 };
 
 struct PortMoves : ::testing::Test {
-    PeerLink saved;
-    uint32_t savedOffset;
     void SetUp() override {
-        saved = peerLink;
-        savedOffset = clockOffset;
+        resetCoreState();
+        resetNetState();
         peerLink.opponentSocketPort = OWN_PORT;
         peerLink.lastAcceptedTick = LAST_TAKEN;
         // Our clock a few ticks past the last packet taken.
         clockOffset = (LAST_TAKEN + 4) * 1000 / TICKS_PER_SECOND + 1 - localTime();
         ticksNow();
-        forgetPortCandidates();
     }
     void TearDown() override {
-        peerLink = saved;
-        clockOffset = savedOffset;
-        forgetPortCandidates();
+        resetNetState();
+        resetCoreState();
     }
 };
 

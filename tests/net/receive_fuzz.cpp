@@ -1,5 +1,5 @@
 // Fuzz target: sequences of arbitrary datagrams from the opponent through the
-// receive path (decode and apply), into a world eighteen minutes into a match.
+// receive path (check, decode and merge), into a world eighteen minutes into a match.
 //
 // Input: records of a 2-byte length (least significant byte first; the top
 // bit set: the datagram comes from another port of the opponent's address)
@@ -16,6 +16,7 @@
 #include "net/peer.h"
 #include "platform/headless/headless.h"
 #include "shell/clock.h"
+#include "sim/merge.h"
 #include "sim/modes.h"
 #include "sim/rocks.h"
 
@@ -37,7 +38,6 @@ constexpr uint32_t FRAME_MS = 16;
 void prepare() {
     resetWorld();
     peerLink.active = true;
-    networkPlay = true;
     world.gameMode = MODE_PLAYING;
     world.lives[0] = 3;
     world.rockGroupCount = 5;
@@ -83,7 +83,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const uint8_t* bytes = data + at;
         int32_t count = static_cast<int32_t>(length);
         uint16_t port = static_cast<uint16_t>(peerLink.opponentSocketPort + 1);
-        if (!movedPort || takeMovedPortDatagram(bytes, count, port)) takeStateDatagram(bytes, count);
+        if (!movedPort || takeMovedPortDatagram(bytes, count, port)) {
+            if (const PeerState* peer = takeStateDatagram(bytes, count)) mergePeerState(*peer);
+        }
         at += length;
         tickCount += 1;
         headlessAdvanceClock(FRAME_MS);

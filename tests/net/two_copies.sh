@@ -18,6 +18,9 @@
 # address as the copies reach it (default ADDRESS), and JOIN_BITS the line
 # speed B asks for (default BITS_PER_SECOND): B takes the host's from the server.
 #
+# B_HARNESS may name another build's harness for copy B (a copy of an
+# earlier version playing this one; swap the two to try both roles).
+#
 # "moved" goes through the relay without loss, and the relay moves B's port
 # twelve seconds in, as a router that rebinds it: A must take the new port up.
 #
@@ -69,7 +72,7 @@ if [ "$mode" = meet ]; then
     --keys "$keys" -- --host "$meet_at:$meet_port" "$bits" >"$work/a.out" 2>"$work/a.err" &
   a_pid=$!
   code=$(wait_for_match "$work/a.err" 's/.*Your Room Code: \([A-Z0-9-]*\).*/\1/p')
-  ${B_WRAP:-} timeout "$copy_timeout" "$harness" --frame-ms 0 --stats --no-audio --until-tick "$end_tick" \
+  ${B_WRAP:-} timeout "$copy_timeout" "${B_HARNESS:-$harness}" --frame-ms 0 --stats --no-audio --until-tick "$end_tick" \
     -- --join "${code:-none}" "$meet_at:$meet_port" "${JOIN_BITS:-$bits}" >"$work/b.out" 2>"$work/b.err" &
   b_pid=$!
 else
@@ -103,7 +106,7 @@ pace=""
 timeout "$copy_timeout" "$harness" --frame-ms 0 $pace --stats --no-audio --until-tick "$end_tick" --keys "$keys" \
   -- "$address" "$a_port" "$address" "$a_opponent" "$bits" >"$work/a.out" 2>"$work/a.err" &
 a_pid=$!
-timeout "$copy_timeout" "$harness" --frame-ms 0 $pace --stats --no-audio --until-tick "$end_tick" \
+timeout "$copy_timeout" "${B_HARNESS:-$harness}" --frame-ms 0 $pace --stats --no-audio --until-tick "$end_tick" \
   -- "$address" "$b_port" "$address" "$b_opponent" "$bits" >"$work/b.out" 2>"$work/b.err" &
 b_pid=$!
 fi

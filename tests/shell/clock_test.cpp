@@ -29,17 +29,11 @@ int32_t ticksCounted() { return fadeState.level; }
 class ClockTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        resetWorld();
+        resetCoreState();
+        resetNetState();
         world.gameMode = 1;  // not playing: the keyboard is not read by ticks
-        tickCount = ticksDue = 0;
-        frameRateEstimate = 0;
-        peerLink.active = false;
-        networkPlay = false;
     }
-    void TearDown() override {
-        peerLink.active = false;
-        networkPlay = false;
-    }
+    void TearDown() override { resetNetState(); }
 };
 }  // namespace
 
@@ -65,7 +59,6 @@ TEST_F(ClockTest, TheProductDoesNotWrapAfterTwoToTheTwentySixMilliseconds) {
 
 TEST_F(ClockTest, AClockClaimedJustBelowTheWrapLetsTheGameTickOn) {
     peerLink.active = true;
-    networkPlay = true;
     setSyncedTime((1u << 26) - 200);
     updateTickTarget();
     tickCount = ticksDue;  // caught up
@@ -97,7 +90,6 @@ TEST_F(ClockTest, TicksRunOnThroughTheClocksWrap) {
     };
     for (const Case& c : cases) {
         peerLink.active = c.network;
-        networkPlay = c.network;
         setPlatformCounter(c.counter);
         setSyncedTime(c.synced);
         updateTickTarget();
@@ -154,7 +146,6 @@ TEST_F(ClockTest, SinglePlayRunsUpTo64AndDropsMore) {
 
 TEST_F(ClockTest, ALongNetworkCatchUpIsSpreadOverFramesAndDropsNothing) {
     peerLink.active = true;
-    networkPlay = true;
     startTickCounter();
     tickCount = 7;
     ticksDue = 7 + 2 * MAX_TICKS_PER_FRAME + 5;
@@ -170,7 +161,6 @@ TEST_F(ClockTest, ALongNetworkCatchUpIsSpreadOverFramesAndDropsNothing) {
 
 TEST_F(ClockTest, NetworkPlayRunsEveryDueTick) {
     peerLink.active = true;
-    networkPlay = true;
     startTickCounter();
     tickCount = 5;
     ticksDue = 1005;

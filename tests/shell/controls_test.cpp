@@ -7,6 +7,7 @@
 
 #include "core/settings.h"
 #include "core/world.h"
+#include "net/peer.h"
 #include "platform/headless/headless.h"
 #include "platform/keys.h"
 #include "platform/storage.h"
@@ -46,8 +47,8 @@ protected:
     void TearDown() override {
         headlessReleaseAllKeys();
         headlessSetPad({});
-        keyLayout = 0;
-        world.gameMode = MODE_TUNE;
+        resetCoreState();
+        resetShellState();
     }
 };
 
@@ -153,7 +154,7 @@ TEST_F(Controls, PauseKeyPausesSinglePlayOnlyAndSaysSoInNetworkPlay) {
         {true, MODE_PLAYING, KEY_CODE_PAUSE, false, NOTICE_NO_PAUSE},
     };
     for (const Case& c : cases) {
-        networkPlay = c.network;
+        peerLink.active = c.network;
         world.gameMode = c.mode;
         gamePaused = false;
         playerNotice = NOTICE_NONE;
@@ -167,7 +168,7 @@ TEST_F(Controls, PauseKeyPausesSinglePlayOnlyAndSaysSoInNetworkPlay) {
         pressPlayerKeys({c.key});  // pressed again: resumes
         EXPECT_FALSE(gamePaused);
     }
-    networkPlay = false;
+    peerLink.active = false;
     pressPlayerKeys({});
 }
 
@@ -210,7 +211,7 @@ TEST_F(Controls, VolumeKeysStepClampAndMuteAndEveryChangeIsKept) {
 TEST_F(Controls, EscapeLeavesFullscreenOnlyOutsideAGameAndTheSettingFollowsThePlayersKeys) {
     headlessClearStorage();
     settings = DEFAULT_SETTINGS;
-    networkPlay = false;
+    peerLink.active = false;
     // In a game Escape pauses and the picture stays fullscreen.
     world.gameMode = MODE_PLAYING;
     gamePaused = false;

@@ -86,7 +86,6 @@ TEST_F(CollideTest, LosingTheLastLifeInSinglePlayRebuildsTheAttractWorld) {
 
 TEST_F(CollideTest, LosingTheLastLifeWhilePeerPlaysLeavesTheShipWhereItDied) {
     peerLink.active = true;
-    networkPlay = true;
     world.lives[0] = 1;
     world.lives[1] = 3;
     world.rockGroupCount = 7;

@@ -143,7 +143,6 @@ TEST_F(RocksTest, GroupCountGrowsInPlayOnlyAndStopsAtThirtyOne) {
 
 TEST_F(RocksTest, WatchingCopyFollowsPlayingPeersLevels) {
     peerLink.active = true;
-    networkPlay = true;
     world.gameMode = MODE_TITLE;
     world.rockGroupCount = 6;
     world.lives[1] = 2;

@@ -137,7 +137,6 @@ TEST_F(ShipTest, FailedJumpWithNoLiveRockStopsTheShipWhereItIs) {
 
 TEST_F(ShipTest, PeerShipInNetworkPlayOnlyFlies) {
     peerLink.active = true;
-    networkPlay = true;
     placeRock(0, 0, 0, 4);
     world.ships[1] = {};
     world.ships[1].controls = FIRE | HYPERSPACE | THRUST;
@@ -198,7 +197,6 @@ TEST_F(ShipTest, ResetShipsClearsShotsAndWrecksAndPlacesBothShips) {
 
 TEST_F(ShipTest, ResetShipsInNetworkPlayLeavesThePeersShip) {
     peerLink.active = true;
-    networkPlay = true;
     world.ships[1] = {1.0f, 2.0f, 3.0f, 4.0f, 0.5f, 7, FIRE};
     resetShips();
     EXPECT_EQ(world.ships[1].x, 1.0f);

@@ -27,7 +27,6 @@ TEST_F(ShotsTest, ShotWhoseLifeRunsOutIsStillTested) {
 
 TEST_F(ShotsTest, PeerShotsInNetworkPlayNeverBreakRocksButHitShipZero) {
     peerLink.active = true;
-    networkPlay = true;
     placeRock(0, 0, 0, 4, 1, 0);
     world.bullets[8] = {0.0f, 0.0f, 1.0f, 0.0f, 5};
     stepBullets();

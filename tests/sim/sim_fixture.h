@@ -15,17 +15,7 @@ class SimTest : public ::testing::Test {
 protected:
     void SetUp() override {
         savedGenerator = randomGenerator;
-        resetWorld();
-        pilotState = {};
-        peerLink.active = false;
-        networkPlay = false;
-        tickCount = 0;
-        ticksDue = 0;
-        keyboardControls = 0;
-        keyLayout = 0;
-        modeTimer = 0;
-        fadeRequestCount = 0;
-        titleRequest = {};
+        resetLayers();
         world.gameMode = MODE_PLAYING;
         world.lives[0] = 3;
         randomSeed(12345);
@@ -34,10 +24,14 @@ protected:
         world.ships[1].z = -3000.0f;
     }
     void TearDown() override {
-        peerLink.active = false;
-        networkPlay = false;
+        resetLayers();
         randomGenerator = savedGenerator;
-        resetWorld();
+    }
+    // Every record the simulation reads or writes, from the layers below up.
+    static void resetLayers() {
+        resetCoreState();
+        resetNetState();
+        resetSimState();
     }
 
     // Puts a rock into slot i, making sure the slot's group is in use.

@@ -1,21 +1,25 @@
-// Applying the peer's state packets: acceptance, remote ship and shots, replay, levels and the rock merge.
+// Taking and merging the peer's state packets: acceptance, remote ship and shots, replay, levels and the rock merge.
 #include <gtest/gtest.h>
 
 #include <cstring>
 
 #include "net/packets.h"
 #include "meet/protocol.h"
+#include "net/handshake.h"
 #include "net/meet_link.h"
 #include "net/peer.h"
 #include "platform/sockets.h"
 #include "shell/clock.h"
+#include "shell/frame.h"
 #include "shell/keyboard.h"
 #include "sim/debris.h"
 #include "sim/collide.h"
+#include "sim/merge.h"
 #include "sim/modes.h"
 #include "sim/rocks.h"
 #include "sim/shots.h"
 #include "sim/ship.h"
+#include "tests/sim/sim_fixture.h"
 #include "tests/support/bound_port.h"
 
 namespace {
@@ -25,14 +29,9 @@ constexpr uint32_t LEVEL = 4000;
 
 // Network play at tick NOW on a level of two groups begun at LEVEL: large
 // rocks in slots 0 and 4, their placeholders in 1..3 and 5..7.
-struct PacketMerge : ::testing::Test {
-    PeerLink savedLink;
-    Tick savedTick;
-    uint32_t savedOffset;
+struct PacketMerge : SimTest {
     void SetUp() override {
-        savedLink = peerLink;
-        savedTick = tickCount;
-        savedOffset = clockOffset;
+        SimTest::SetUp();
         prepare();
     }
     void prepare() {
@@ -48,7 +47,6 @@ struct PacketMerge : ::testing::Test {
         }
         setNow(NOW);
         peerLink.active = true;
-        networkPlay = true;
         peerLink.lastAcceptedTick = NOW - 100;
         peerLink.packetsReceived = peerLink.bytesReceived = 0;
     }
@@ -57,13 +55,6 @@ struct PacketMerge : ::testing::Test {
         tickCount = t;
         clockOffset = static_cast<uint32_t>(uint64_t{t} * 1000 / TICKS_PER_SECOND + 1) - localTime();
     }
-    void TearDown() override {
-        peerLink = savedLink;
-        tickCount = savedTick;
-        clockOffset = savedOffset;
-        resetWorld();
-    }
-
     // The packet the peer would send for the same level, unchanged rocks.
     StatePacket peerPacket(Tick tick) const {
         StatePacket p{};
@@ -86,7 +77,11 @@ struct PacketMerge : ::testing::Test {
         uint8_t bytes[MAX_STATE_PACKET_BYTES];
         int32_t length = encodeStatePacket(p, bytes, sizeof bytes);
         ASSERT_GT(length, 0);
-        takeStateDatagram(bytes, length);
+        take(bytes, length);
+    }
+    // One datagram of the opponent, as the frame takes it: merged when accepted.
+    static void take(const uint8_t* bytes, int32_t length) {
+        if (const PeerState* peer = takeStateDatagram(bytes, length)) mergePeerState(*peer);
     }
 };
 
@@ -198,7 +193,7 @@ TEST_F(PacketMerge, droppedDatagramsChangeNothingButTheCounters) {
     uint32_t count = 0;
     uint32_t byteCount = 0;
     for (const Case& c : cases) {
-        takeStateDatagram(c.bytes, c.length);
+        take(c.bytes, c.length);
         count += 1;
         byteCount += static_cast<uint32_t>(c.length);
         EXPECT_EQ(std::memcmp(&before, &world, sizeof world), 0) << c.length;
@@ -396,6 +391,7 @@ TEST_F(PacketMerge, aForgedLevelStartDoesNotHoldBackTheNextRealGame) {
 namespace {
 
 NetAddress loopbackAddress(uint8_t last) { return ipv4Address(127, 0, 0, last); }
+uint8_t buffer[RECEIVE_BUFFER_BYTES];  // what the link's reads are read into
 
 // A port nobody holds on 127.0.0.1 right now: tests of several developers
 // on one machine must not bind each other's ports.
@@ -408,7 +404,6 @@ uint16_t freePort() {
 
 TEST_F(PacketMerge, onlyTheOpponentsAddressAndPortAreHeard) {
     peerLink.active = false;
-    networkPlay = false;
     int32_t opponent = socketOpenUdp(loopbackAddress(1), 0, nullptr);
     ASSERT_NE(opponent, SOCKET_NONE);
     const uint16_t opponentPort = boundPort(opponent), ownPort = freePort();
@@ -428,14 +423,14 @@ TEST_F(PacketMerge, onlyTheOpponentsAddressAndPortAreHeard) {
     int32_t length = encodeStatePacket(p, bytes, sizeof bytes);
     socketSendTo(otherPort, bytes, length, loopbackAddress(1), ownPort);
     socketSendTo(otherAddress, bytes, length, loopbackAddress(1), ownPort);
-    receiveStates();
+    mergeWaitingStates();
     EXPECT_EQ(peerLink.packetsReceived, 0u);
     EXPECT_EQ(peerLink.bytesReceived, 0u);
     EXPECT_EQ(world.score[1], 0u);
     EXPECT_EQ(peerLink.lastAcceptedTick, 0u);
 
     socketSendTo(opponent, bytes, length, loopbackAddress(1), ownPort);
-    receiveStates();
+    mergeWaitingStates();
     EXPECT_EQ(peerLink.packetsReceived, 1u);
     EXPECT_EQ(peerLink.bytesReceived, static_cast<uint32_t>(length));
     EXPECT_EQ(world.score[1], 31337u);
@@ -462,7 +457,6 @@ TEST_F(PacketMerge, onlyTheOpponentsAddressAndPortAreHeard) {
 // have given it another), and nobody from another address.
 TEST_F(PacketMerge, theHandshakeHearsAnyPortOfTheOpponentsAddressOnly) {
     peerLink.active = false;
-    networkPlay = false;
     int32_t opponent = socketOpenUdp(loopbackAddress(1), 0, nullptr);
     int32_t movedPort = socketOpenUdp(loopbackAddress(1), 0, nullptr);
     int32_t otherAddress = socketOpenUdp(loopbackAddress(2), 0, nullptr);
@@ -484,14 +478,15 @@ TEST_F(PacketMerge, theHandshakeHearsAnyPortOfTheOpponentsAddressOnly) {
         socketSendTo(c.from, hello, sizeof hello, loopbackAddress(1), ownPort);
         uint16_t port = 0;
         int32_t got = PEER_NOTHING;
-        for (int32_t tries = 0; tries < 1000 && got == PEER_NOTHING; tries++) got = receiveFromPeerAnyPort(&port);
+        for (int32_t tries = 0; tries < 1000 && got == PEER_NOTHING; tries++)
+            got = receiveFromPeerAnyPort(buffer, sizeof buffer, &port);
         EXPECT_EQ(got, c.result) << c.port;
         EXPECT_EQ(got >= 0 ? port : 0, c.port);
     }
     // Between frames only the one port is heard.
     socketSendTo(movedPort, hello, sizeof hello, loopbackAddress(1), ownPort);
     int32_t got = PEER_NOTHING;
-    for (int32_t tries = 0; tries < 1000 && got == PEER_NOTHING; tries++) got = receiveFromPeer();
+    for (int32_t tries = 0; tries < 1000 && got == PEER_NOTHING; tries++) got = receiveFromPeer(buffer, sizeof buffer);
     EXPECT_EQ(got, PEER_STRANGER);
     socketClose(opponent);
     socketClose(movedPort);
@@ -504,7 +499,6 @@ TEST_F(PacketMerge, theHandshakeHearsAnyPortOfTheOpponentsAddressOnly) {
 // handshake or after it; outside a meeting the same bytes are the opponent's.
 TEST_F(PacketMerge, theMeetingServersRepliesAreNotTheGamesWhenMetByCode) {
     peerLink.active = false;
-    networkPlay = false;
     int32_t server = socketOpenUdp(loopbackAddress(1), 0, nullptr);
     ASSERT_NE(server, SOCKET_NONE);
     const uint16_t ownPort = freePort();
@@ -529,7 +523,8 @@ TEST_F(PacketMerge, theMeetingServersRepliesAreNotTheGamesWhenMetByCode) {
         uint16_t port = 0;
         int32_t got = PEER_NOTHING;
         for (int32_t tries = 0; tries < 1000 && got == PEER_NOTHING; tries++)
-            got = c.anyPort ? receiveFromPeerAnyPort(&port) : receiveFromPeer();
+            got = c.anyPort ? receiveFromPeerAnyPort(buffer, sizeof buffer, &port)
+                            : receiveFromPeer(buffer, sizeof buffer);
         EXPECT_EQ(got, c.result) << c.meetRole << " " << c.anyPort;
     }
     peerLink.meetRole = MEET_ROLE_NONE;
@@ -537,9 +532,49 @@ TEST_F(PacketMerge, theMeetingServersRepliesAreNotTheGamesWhenMetByCode) {
     closePeerLink();
 }
 
+// Adopting a level lays out the field and places our ship anew: a frame
+// merges packets until one has done that, and what waits behind it is
+// merged by the next frame, in order.
+TEST_F(PacketMerge, aFrameAdoptsOneLevelAndLeavesTheRestForTheNext) {
+    peerLink.active = false;
+    int32_t opponent = socketOpenUdp(loopbackAddress(1), 0, nullptr);
+    ASSERT_NE(opponent, SOCKET_NONE);
+    const uint16_t ownPort = freePort();
+    openPeerLink("127.0.0.1", ownPort, "127.0.0.1", boundPort(opponent));
+    ASSERT_TRUE(peerLink.active);
+    peerLink.lastAcceptedTick = NOW - 100;
+    struct Sent {
+        Tick tick, levelStart;
+        uint32_t score;
+    } sent[] = {{NOW - 5, LEVEL, 1}, {NOW - 4, NOW - 20, 2}, {NOW - 3, NOW - 20, 3}, {NOW - 2, NOW - 10, 4},
+                {NOW - 1, NOW - 10, 5}};
+    for (const Sent& d : sent) {
+        StatePacket p = peerPacket(d.tick);
+        p.levelStart = d.levelStart;
+        p.shownScore = d.score;
+        uint8_t bytes[MAX_STATE_PACKET_BYTES];
+        socketSendTo(opponent, bytes, encodeStatePacket(p, bytes, sizeof bytes), loopbackAddress(1), ownPort);
+    }
+    struct Frame {
+        Tick levelStart;
+        uint32_t score, taken;
+    } frames[] = {{NOW - 20, 2, 2}, {NOW - 10, 4, 4}, {NOW - 10, 5, 5}};
+    for (const Frame& f : frames) {
+        // The datagrams are on loopback; a frame that finds none yet waits a little.
+        for (int32_t tries = 0; tries < 1000 && peerLink.packetsReceived < f.taken; tries++) {
+            mergeWaitingStates();
+            if (peerLink.packetsReceived < f.taken) socketWait(peerLink.socket, 1);
+        }
+        EXPECT_EQ(world.levelStartTick, f.levelStart) << f.score;
+        EXPECT_EQ(world.score[1], f.score);
+        EXPECT_EQ(peerLink.packetsReceived, f.taken);
+    }
+    socketClose(opponent);
+    closePeerLink();
+}
+
 TEST_F(PacketMerge, portsAboveSixteenBitsUseTheirLowBitsOnTheWire) {
     peerLink.active = false;
-    networkPlay = false;
     int32_t opponent = socketOpenUdp(loopbackAddress(1), 0, nullptr);
     ASSERT_NE(opponent, SOCKET_NONE);
     const int32_t opponentPort = boundPort(opponent), ownPort = freePort();
@@ -550,7 +585,7 @@ TEST_F(PacketMerge, portsAboveSixteenBitsUseTheirLowBitsOnTheWire) {
     uint8_t bytes[MAX_STATE_PACKET_BYTES];
     int32_t length = encodeStatePacket(peerPacket(NOW), bytes, sizeof bytes);
     socketSendTo(opponent, bytes, length, loopbackAddress(1), static_cast<uint16_t>(ownPort));
-    receiveStates();
+    mergeWaitingStates();
     EXPECT_EQ(peerLink.packetsReceived, 1u);
     socketClose(opponent);
     closePeerLink();
@@ -599,16 +634,25 @@ TEST_F(PacketMerge, aLevelBegunAheadOfUsIsLaidOutWhereThePeersStandsAfterOurTick
 
 // Both copies broke slot 0 before hearing of the other's break: equal sizes
 // at different places. The clock follower takes the leader's pieces; the
-// leader keeps its own, as it would with a peer that never does this.
+// leader keeps its own, as it would with a peer that never does this. The
+// role is the port rule's until the handshake settles it, then the settled one.
 TEST_F(PacketMerge, onConcurrentBreaksTheFollowerTakesTheLeadersPieces) {
     struct Case {
         int32_t ownPort, opponentPort;
+        bool settled, settledLeads;
         bool taken;
-    } cases[] = {{2000, 2001, true}, {2001, 2000, false}};
+    } cases[] = {
+        {2000, 2001, false, false, true},
+        {2001, 2000, false, false, false},
+        {2000, 2001, true, true, false},
+        {2001, 2000, true, false, true},
+    };
     for (const Case& c : cases) {
         prepare();
         peerLink.ownPort = c.ownPort;
         peerLink.opponentPort = c.opponentPort;
+        handshake.settled = c.settled;
+        handshake.leads = c.settledLeads;
         world.rocks[0] = Rock{10, 20, 2};
         world.rocks[1] = Rock{30, 40, 2};
         StatePacket p = peerPacket(NOW - 2);
