@@ -11,7 +11,7 @@
 #include "core/clock.h"
 #include "core/world.h"
 
-PeerLink peerLink = {false, {}, 0, {}, 0, SOCKET_NONE, DEFAULT_SEND_BUDGET, 0, 0, 0, 0, 0, 0, 0, 0, {}, 0, 0, MEET_ROLE_NONE};
+PeerLink peerLink = {false, {}, 0, {}, 0, SOCKET_NONE, DEFAULT_SEND_BUDGET, 0, 0, 0, 0, 0, 0, 0, 0, {}, 0, 0, MEET_ROLE_NONE, false, {}, 0};
 uint8_t datagramBuffer[RECEIVE_BUFFER_BYTES];
 
 namespace {
@@ -79,9 +79,15 @@ bool wantsPortMapping(const NetAddress& own, int32_t ownPort, const NetAddress& 
     return homeNetwork || isAnyAddress(own);
 }
 
-// Met through zor-meet, the opponent is the server: its own late replies are not the game's.
+// Met through zor-meet, the server's late replies and the opponent's late
+// probes are not the game's.
 bool isServerReply(int32_t length) {
-    return peerLink.meetRole != MEET_ROLE_NONE && isMeetDatagram(datagramBuffer, length);
+    return peerLink.meetRole != MEET_ROLE_NONE && isMeetTraffic(datagramBuffer, length);
+}
+
+bool isFromOtherPath(const NetAddress& address, uint16_t port) {
+    return peerLink.otherPathPort != 0 && port == peerLink.otherPathPort &&
+           sameAddress(address, peerLink.otherPathAddress);
 }
 
 const char* bindFailureText(SocketFailure failure) {
@@ -127,6 +133,8 @@ void parseCommandLine(const char* text) {
     networkPlay = false;
     peerLink.ownAddress = NetAddress{};
     peerLink.opponentAddress = NetAddress{};
+    peerLink.relayed = false;
+    peerLink.otherPathPort = 0;
     if (isBlankCommandLine(text)) return;
     if (isMeetCommandLine(text)) {
         meetByCode(text);
@@ -231,7 +239,9 @@ int32_t receiveFromPeer() {
     uint16_t port = 0;
     int32_t length = socketReceiveFrom(peerLink.socket, datagramBuffer, RECEIVE_BUFFER_BYTES, &address, &port);
     if (length < 0) return PEER_NOTHING;
-    if (!isFromOpponent(address, port) || isServerReply(length)) return PEER_STRANGER;
+    if (!(isFromOpponent(address, port) || isFromOtherPath(address, port)) || isServerReply(length)) {
+        return PEER_STRANGER;
+    }
     return length;
 }
 
@@ -239,7 +249,13 @@ int32_t receiveFromPeerAnyPort(uint16_t* port) {
     NetAddress address{};
     int32_t length = socketReceiveFrom(peerLink.socket, datagramBuffer, RECEIVE_BUFFER_BYTES, &address, port);
     if (length < 0) return PEER_NOTHING;
-    if (!sameAddress(address, peerLink.opponentAddress) || isServerReply(length)) return PEER_STRANGER;
+    if (isServerReply(length)) return PEER_STRANGER;
+    // The other path is taken as the opponent's current port: it moves nothing.
+    if (isFromOtherPath(address, *port)) {
+        *port = peerLink.opponentSocketPort;
+        return length;
+    }
+    if (!sameAddress(address, peerLink.opponentAddress)) return PEER_STRANGER;
     return length;
 }
 
