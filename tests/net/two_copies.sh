@@ -17,6 +17,12 @@
 # started through (ip netns exec NAMESPACE) and MEET_ADDRESS the server's
 # address as the copies reach it (default ADDRESS), and JOIN_BITS the line
 # speed B asks for (default BITS_PER_SECOND): B takes the host's from the server.
+# MEET_PATH is the path both copies must end on (direct, the default, or
+# relayed) and MEET_FLAGS more options for the server (--relay-only).
+# SLOW_LINK names the slow_link tool to put in front of the server, so that
+# both copies reach it through a link of LINK_DELAY_MS (default 100) each way
+# (IPv4 loopback only); MAX_APART is the longest disagreement of the rock
+# fields allowed, in ticks (default 128).
 #
 # "moved" goes through the relay without loss, and the relay moves B's port
 # twelve seconds in, as a router that rebinds it: A must take the new port up.
@@ -57,13 +63,21 @@ for ((t = fly_from + 40; t + 3 <= fire_end; t += 80)); do keys="$keys,@$t-$((t +
 if [ "$mode" = meet ]; then
   meet_at=${MEET_ADDRESS:-$address}
   case $meet_at in *:*) meet_at="[$meet_at]" ;; esac  # an IPv6 address before its port
-  ${MEET_WRAP:-} "$relay" --udp-port 0 --no-pages --status-seconds 5 2>"$work/meet.log" &
+  ${MEET_WRAP:-} "$relay" --udp-port 0 --no-pages --status-seconds 5 ${MEET_FLAGS:-} 2>"$work/meet.log" &
   relay_pid=$!
   meet_port=$(wait_for_match "$work/meet.log" 's/.*serving on UDP port \([0-9]*\),.*/\1/p')
   if [ -z "$meet_port" ]; then
     echo "FAIL: zor-meet did not start"
     kill "$relay_pid" 2>/dev/null
     exit 1
+  fi
+  link_pid=""
+  if [ -n "${SLOW_LINK:-}" ]; then
+    "$SLOW_LINK" --server-port "$meet_port" --delay-ms "${LINK_DELAY_MS:-100}" --seconds $((copy_timeout + 10)) \
+      >"$work/link.out" 2>&1 &
+    link_pid=$!
+    meet_port=$(wait_for_match "$work/link.out" 's/^slow link on UDP port \([0-9]*\)$/\1/p')
+    [ -n "$meet_port" ] || { echo "FAIL: the slow link did not start"; kill "$relay_pid" "$link_pid"; exit 1; }
   fi
   ${A_WRAP:-} timeout "$copy_timeout" "$harness" --frame-ms 0 --stats --no-audio --until-tick "$end_tick" \
     --keys "$keys" -- --host "$meet_at:$meet_port" "$bits" >"$work/a.out" 2>"$work/a.err" &
@@ -119,6 +133,11 @@ elif [ "$mode" = meet ]; then
   kill "$relay_pid" 2>/dev/null
   wait "$relay_pid" 2>/dev/null
   cat "$work/meet.log"
+  if [ -n "$link_pid" ]; then
+    kill "$link_pid" 2>/dev/null
+    wait "$link_pid" 2>/dev/null
+    cat "$work/link.out"
+  fi
   grep -q "Joining Room $code" "$work/b.err" || fail "copy B's notice does not name the room"
   grep -q "dropped: none" "$work/meet.log" || fail "the server dropped game datagrams"
 fi
@@ -138,7 +157,20 @@ field() { sed -n "s/.* $1=\([^ ]*\).*/\1/p" <<<" $2"; }
 for copy in a b; do
   last=$(tail -n 1 "$work/$copy.out")
   [ "$(field status "$last")" = receiving ] || fail "copy $copy does not show receiving: $last"
+  if [ "$mode" = meet ]; then
+    [ "$(field path "$last")" = "${MEET_PATH:-direct}" ] || fail "copy $copy is not ${MEET_PATH:-direct}: $last"
+  fi
 done
+# Met by code on the direct path, the server relays nothing; on the relay, all of it.
+if [ "$mode" = meet ]; then
+  relayed=$(sed -n 's/.*relayed \([0-9]*\) datagrams.*/\1/p' "$work/meet.log" | awk '{ s += $1 } END { print s + 0 }')
+  echo "the server relayed $relayed datagrams"
+  if [ "${MEET_PATH:-direct}" = direct ]; then
+    [ "$relayed" -eq 0 ] || fail "the server relayed $relayed datagrams of a direct match"
+  else
+    [ "$relayed" -gt 0 ] || fail "the server relayed nothing"
+  fi
+fi
 
 grep -q ' mode=0 ' "$work/a.out" || fail "copy A never started a game"
 # B takes A's new game: a level of four groups begun after the P press.
@@ -168,7 +200,7 @@ read -r common same longest <<<"$agreement"
 echo "rock checksums from tick $check_from: $same of $common common ticks agree; longest disagreement $longest ticks"
 [ "$common" -ge 100 ] || fail "only $common ticks printed by both copies"
 [ $((same * 2)) -ge "$common" ] || fail "rock fields disagree at most ticks"
-[ "$longest" -le 128 ] || fail "rock fields stayed apart for $longest ticks"
+[ "$longest" -le "${MAX_APART:-128}" ] || fail "rock fields stayed apart for $longest ticks"
 
 # Line use: bytes of packets plus 28 each, per second of game time, from the
 # first line at or after fly_from to the last line.
