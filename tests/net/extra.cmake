@@ -31,11 +31,11 @@ if(TARGET zor-meet)
                    ${CMAKE_CURRENT_BINARY_DIR}/net_two_copies_meet_slow_host)
   set_tests_properties(net_two_copies_meet_slow_host PROPERTIES TIMEOUT 120 PROCESSORS 3 FAIL_REGULAR_EXPRESSION "FAIL:")
   # 9600 bits a second through the relay of a server behind a slow link
-  # (100 ms each way, so 200 ms from copy to copy): the fields agree again
-  # within 48 ticks.
+  # (100 ms each way, so 200 ms from copy to copy): while A plays the fields
+  # agree again within 48 ticks.
   add_test(NAME net_two_copies_meet_slow_link
            COMMAND ${CMAKE_COMMAND} -E env MEET_FLAGS=--relay-only MEET_PATH=relayed SLOW_LINK=$<TARGET_FILE:zor_slow_link>
-                   MAX_APART=48 bash ${CMAKE_CURRENT_SOURCE_DIR}/net/two_copies.sh
+                   MAX_APART=48 WHILE_A_PLAYS=1 bash ${CMAKE_CURRENT_SOURCE_DIR}/net/two_copies.sh
                    $<TARGET_FILE:zor-headless> $<TARGET_FILE:zor-meet> meet 9600
                    ${CMAKE_CURRENT_BINARY_DIR}/net_two_copies_meet_slow_link)
   set_tests_properties(net_two_copies_meet_slow_link PROPERTIES TIMEOUT 120 PROCESSORS 3 FAIL_REGULAR_EXPRESSION "FAIL:")

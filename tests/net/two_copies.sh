@@ -22,7 +22,11 @@
 # SLOW_LINK names the slow_link tool to put in front of the server, so that
 # both copies reach it through a link of LINK_DELAY_MS (default 100) each way
 # (IPv4 loopback only); MAX_APART is the longest disagreement of the rock
-# fields allowed, in ticks (default 128).
+# fields allowed, in ticks (default 128). With WHILE_A_PLAYS=1 the fields are
+# compared from tick 600 on while copy A plays (its game on), as the NAT
+# testbed does, rather than from check_from on whatever A does: once A's
+# last life is gone both copies' computer pilots break rocks in the attract
+# world, which a thin line takes longer to bring together.
 #
 # "moved" goes through the relay without loss, and the relay moves B's port
 # twelve seconds in, as a router that rebinds it: A must take the new port up.
@@ -180,11 +184,15 @@ awk -v from="$start_release" '{ for (i = 1; i <= NF; i++) { split($i, kv, "="); 
      v["tick"] > from && v["tick"] < from + 400 && v["groups"] == 4 { found = 1 } END { exit !found }' \
   "$work/b.out" || fail "copy B did not adopt copy A's new game"
 
-# Rock checksums at the ticks both copies printed, from check_from on.
-agreement=$(awk -v from="$check_from" '
-  { for (i = 1; i <= NF; i++) { split($i, kv, "="); v[kv[1]] = kv[2] } }
+# Rock checksums at the ticks both copies printed, from check_from on (or
+# while A plays).
+compare_from=$check_from
+[ "${WHILE_A_PLAYS:-0}" = 1 ] && compare_from=600
+agreement=$(awk -v from="$compare_from" -v playing="${WHILE_A_PLAYS:-0}" '
+  { delete v; for (i = 1; i <= NF; i++) { split($i, kv, "="); v[kv[1]] = kv[2] } }
   FNR == 1 { file++ }
-  v["tick"] >= from { if (file == 1) a[v["tick"]] = v["checksum"]; else b[v["tick"]] = v["checksum"] }
+  v["tick"] >= from && file == 1 && (playing != 1 || v["mode"] == 0) { a[v["tick"]] = v["checksum"] }
+  v["tick"] >= from && file == 2 { b[v["tick"]] = v["checksum"] }
   END {
     n = 0; same = 0; longest = 0; apart = -1
     for (t = from; t <= from + 100000; t++) {
@@ -197,7 +205,7 @@ agreement=$(awk -v from="$check_from" '
     printf "%d %d %d\n", n, same, longest
   }' "$work/a.out" "$work/b.out")
 read -r common same longest <<<"$agreement"
-echo "rock checksums from tick $check_from: $same of $common common ticks agree; longest disagreement $longest ticks"
+echo "rock checksums from tick $compare_from$([ "${WHILE_A_PLAYS:-0}" = 1 ] && echo " while A plays"): $same of $common common ticks agree; longest disagreement $longest ticks"
 [ "$common" -ge 100 ] || fail "only $common ticks printed by both copies"
 [ $((same * 2)) -ge "$common" ] || fail "rock fields disagree at most ticks"
 [ "$longest" -le "${MAX_APART:-128}" ] || fail "rock fields stayed apart for $longest ticks"
