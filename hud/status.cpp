@@ -98,7 +98,7 @@ void updateStatusLine() {
         // Seconds since a state packet of the peer was last taken.
         at = appendField(at, 4, msSinceStateTaken() / 1000u);
         // Met by code, one more digit: 1 while the link runs through the server's relay.
-        if (peerLink.meetRole != MEET_ROLE_NONE) at = appendField(at, 1, 1);
+        if (peerLink.meetRole != MEET_ROLE_NONE) at = appendField(at, 1, peerLink.relayed ? 1 : 0);
         *at = 0;
         statusText = diagnosticsLine;
     } else if (keyHeld(KEY_CODE_F3)) {

@@ -18,6 +18,8 @@ constexpr const char* USAGE =
     "  --page-port N            TCP port for pages over WebSocket (default 7413)\n"
     "  --no-pages               serve no pages\n"
     "  --page-origin SITE       only pages from SITE (as https://zor.example) may connect\n"
+    "  --relay-only             tell no copy the other's address: every room plays\n"
+    "                           through the relay, and players' addresses stay private\n"
     "  --max-rooms N            rooms open at once (default 20000, at most 65536)\n"
     "  --max-pages N            page streams open at once (default 1024, at most 4096)\n"
     "  --room-bps N             most bits per second relayed for one room (default 115200)\n"
@@ -77,6 +79,10 @@ int main(int argc, char** argv) {
         }
         if (std::strcmp(flag, "--no-pages") == 0) {
             options.pages = false;
+            continue;
+        }
+        if (std::strcmp(flag, "--relay-only") == 0) {
+            options.limits.relayOnly = true;
             continue;
         }
         struct Numeric {

@@ -82,6 +82,25 @@ void encodeMeetMessage(const MeetMessage& message, uint8_t* out) {
     std::memcpy(out + 40, message.address, 16);
 }
 
+void encodeMeetProbe(const char code[MEET_CODE_CHARS], uint8_t flags, uint8_t* out) {
+    std::memset(out, 0, MEET_PROBE_BYTES);
+    std::memcpy(out, MEET_PROBE_MAGIC, 4);
+    out[4] = flags;
+    std::memcpy(out + 8, code, MEET_CODE_CHARS);
+}
+
+int32_t decodeMeetProbe(const uint8_t* bytes, int32_t count, const char code[MEET_CODE_CHARS]) {
+    if (count != MEET_PROBE_BYTES || std::memcmp(bytes, MEET_PROBE_MAGIC, 4) != 0) return -1;
+    if ((bytes[4] & ~(PROBE_HEARD | PROBE_REACHES)) != 0 || bytes[5] != 0 || bytes[6] != 0 || bytes[7] != 0) return -1;
+    if (std::memcmp(bytes + 8, code, MEET_CODE_CHARS) != 0) return -1;
+    return bytes[4];
+}
+
+bool isMeetTraffic(const uint8_t* bytes, int32_t count) {
+    return isMeetDatagram(bytes, count) ||
+           (count == MEET_PROBE_BYTES && std::memcmp(bytes, MEET_PROBE_MAGIC, 4) == 0);
+}
+
 bool normaliseMeetCode(const char* typed, char out[MEET_CODE_CHARS]) {
     int32_t n = 0;
     for (const char* p = typed; *p != '\0'; ++p) {

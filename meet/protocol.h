@@ -72,6 +72,25 @@ bool decodeMeetMessage(const uint8_t* bytes, int32_t count, MeetMessage* message
 // Writes message as MEET_DATAGRAM_BYTES bytes into out.
 void encodeMeetMessage(const MeetMessage& message, uint8_t* out);
 
+// The probe two copies send each other straight after meeting, to learn
+// whether the direct path carries their datagrams both ways; it never goes to
+// the server. 16 bytes: magic FF 5A 44 01 ("ZD", version 1), one byte of
+// MeetProbeFlags, three 0 bytes, then the room's code, which only the two
+// members were told. Like a meet datagram it can pass for no game datagram.
+constexpr int32_t MEET_PROBE_BYTES = 16;
+constexpr uint8_t MEET_PROBE_MAGIC[4] = {0xFF, 0x5A, 0x44, 0x01};
+
+enum MeetProbeFlags : uint8_t {
+    PROBE_HEARD = 1,    // the sender has heard a probe of ours
+    PROBE_REACHES = 2,  // the sender has heard that we hear it: its datagrams reach us directly
+};
+
+void encodeMeetProbe(const char code[MEET_CODE_CHARS], uint8_t flags, uint8_t* out);
+// The flags of a well-formed probe of room code; -1 for anything else.
+int32_t decodeMeetProbe(const uint8_t* bytes, int32_t count, const char code[MEET_CODE_CHARS]);
+// A meet datagram or a probe: the meeting's traffic, never the game's.
+bool isMeetTraffic(const uint8_t* bytes, int32_t count);
+
 // A code as a player types it ("k7qm-3xta", blanks and dashes anywhere) into
 // the 8 characters of the alphabet; false when it is not one.
 bool normaliseMeetCode(const char* typed, char out[MEET_CODE_CHARS]);

@@ -296,8 +296,10 @@ void replyState(MeetOutbox* out, int32_t entry) {
     m.detail = (entry & 1) == 0 ? 1 : 0;
     putCode(&m, room.code);
     m.bitsPerSecond = room.bytesPerSecond * 8;
-    // A page has no address of its own: its opponent reaches it only through the server.
-    if (self.where.page < 0) putEndpoint(&m, other.where);
+    // A page has no address of its own: its opponent reaches it only
+    // through the server, and a page cannot use one either. Without an
+    // endpoint (MEET_ADDRESS_NONE) a copy relays at once.
+    if (self.where.page < 0 && !limits.relayOnly) putEndpoint(&m, other.where);
     reply(out, self.where, m);
 }
 

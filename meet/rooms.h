@@ -33,6 +33,7 @@ struct MeetLimits {
     int32_t requestsPerSecond = 10;             // meet requests per source address, with twice that as a burst
     int32_t badCodesPerSecond = 50;             // join lookups that miss, per second, all sources together
     char codePrefix = '\0';                     // the first symbol of every code of this server (sharding), or none
+    bool relayOnly = false;                     // name no member's endpoint to the other: relay every room
 };
 
 enum MeetDrop : int32_t {

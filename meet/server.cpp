@@ -202,7 +202,7 @@ bool meetOpen(const MeetOptions& given, uint16_t* udpPort, uint16_t* pagePort) {
     outbox.count = 0;
     openPages = 0;
     lastCounters = meetCounters;
-    char line[256];
+    char line[512];
     waiter = waiterOpen();
     udpSocket = ioOpenUdp(options.udpPort);
     if (waiter < 0 || udpSocket < 0) {
@@ -227,10 +227,11 @@ bool meetOpen(const MeetOptions& given, uint16_t* udpPort, uint16_t* pagePort) {
     }
     std::snprintf(line, sizeof line,
                   "serving on UDP port %u, pages on TCP port %u; at most %d rooms, %d pages, %u bits/s a room, "
-                  "%u bits/s relayed in all; rooms wait %u s, close after %u s idle; codes start with %c",
+                  "%u bits/s relayed in all; rooms wait %u s, close after %u s idle; codes start with %c%s",
                   *udpPort, *pagePort, options.limits.maxRooms, options.maxPages, options.limits.maxRoomBitsPerSecond,
                   options.limits.maxRelayBitsPerSecond, options.limits.waitMs / 1000, options.limits.idleMs / 1000,
-                  options.limits.codePrefix != '\0' ? options.limits.codePrefix : '*');
+                  options.limits.codePrefix != '\0' ? options.limits.codePrefix : '*',
+                  options.limits.relayOnly ? "; every room relayed, no address told" : "");
     logLine(line);
     return true;
 }

@@ -5,9 +5,11 @@
 
 #include "core/clock.h"
 #include "meet/protocol.h"
+#include "net/packets.h"
 #include "net/peer.h"
 #include "net/watchdog.h"
 #include "platform/clock.h"
+#include "platform/sockets.h"
 
 namespace {
 
@@ -86,7 +88,94 @@ void writeRoomNotice(const char* lead, const char code[MEET_CODE_CHARS], char* o
     std::strcpy(out + n + 10, TEXT_CONNECTION_NOTICE);
 }
 
+// The opponent's endpoint as the server saw it, in our socket's family; false
+// when it has none (a page, reached only through the server) or our socket
+// could not send to it.
+bool opponentEndpoint(const MeetMessage& peer, NetAddress* out) {
+    static const uint8_t MAPPED_IPV4[12] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xFF, 0xFF};
+    if (peer.addressKind == MEET_ADDRESS_NONE || peer.port == 0) return false;
+    NetAddress address{};
+    if (std::memcmp(peer.address, MAPPED_IPV4, 12) == 0) {
+        address.family = NET_IPV4;
+        std::memcpy(address.bytes, peer.address + 12, 4);
+    } else {
+        address.family = NET_IPV6;
+        std::memcpy(address.bytes, peer.address, 16);
+    }
+    if (address.family != peerLink.opponentAddress.family || isAnyAddress(address)) return false;
+    *out = address;
+    return true;
+}
+
+uint32_t probeInterval() {
+    int32_t budget = peerLink.sendBudget > 0 ? peerLink.sendBudget : 1;
+    uint32_t paced = static_cast<uint32_t>((MEET_PROBE_BYTES + PACKET_OVERHEAD_BYTES) * 1000 / budget);
+    return paced > MEET_PROBE_INTERVAL_MS ? paced : MEET_PROBE_INTERVAL_MS;
+}
+
 }  // namespace
+
+void tryDirectPath(const MeetMessage& peer) {
+    NetAddress server = peerLink.opponentAddress;
+    uint16_t serverPort = peerLink.opponentSocketPort;
+    peerLink.relayed = true;
+    peerLink.otherPathPort = 0;
+    NetAddress direct{};
+    if (!opponentEndpoint(peer, &direct)) return;
+    uint16_t port = peer.port;  // where our probes go: where the opponent's come from, once heard
+    bool heard = false;        // a probe of the opponent's came in
+    bool reaches = false;      // ours reach it: its probe said it heard one
+    bool opponentReaches = false;
+    uint32_t start = localTime();
+    uint32_t nextProbe = start;
+    uint8_t probe[MEET_PROBE_BYTES];
+    uint8_t received[RECEIVE_BUFFER_BYTES];
+    while (!(reaches && opponentReaches) && localTime() - start < MEET_DIRECT_TRIAL_MS) {
+        checkLink(true);
+        uint32_t now = localTime();
+        if (static_cast<int32_t>(now - nextProbe) >= 0) {
+            encodeMeetProbe(peer.code, static_cast<uint8_t>((heard ? PROBE_HEARD : 0) | (reaches ? PROBE_REACHES : 0)),
+                            probe);
+            socketSendTo(peerLink.socket, probe, MEET_PROBE_BYTES, direct, port);
+            nextProbe = now + probeInterval();
+        }
+        NetAddress from{};
+        uint16_t fromPort = 0;
+        int32_t length = socketReceiveFrom(peerLink.socket, received, RECEIVE_BUFFER_BYTES, &from, &fromPort);
+        if (length < 0) {
+            int32_t wait = static_cast<int32_t>(nextProbe - localTime());
+            socketWait(peerLink.socket, wait < 1 ? 1 : wait);
+            continue;
+        }
+        // The server's late replies and strangers change nothing.
+        if (!sameAddress(from, direct) || (sameAddress(from, server) && fromPort == serverPort)) continue;
+        int32_t flags = decodeMeetProbe(received, length, peer.code);
+        if (flags >= 0) {
+            // Its router may send from another port towards us than towards the server.
+            port = fromPort;
+            heard = true;
+            reaches = reaches || (flags & PROBE_HEARD) != 0;
+            opponentReaches = opponentReaches || (flags & PROBE_REACHES) != 0;
+        } else if (heard && fromPort == port && !isMeetTraffic(received, length)) {
+            // Its handshake began on the direct path, which it takes only
+            // once it heard that our probes reach it. The handshake sends
+            // again what is dropped here.
+            reaches = true;
+            opponentReaches = true;
+        }
+    }
+    if (reaches) {
+        peerLink.relayed = false;
+        peerLink.opponentAddress = direct;
+        peerLink.opponentPort = port;
+        peerLink.opponentSocketPort = port;
+        peerLink.otherPathAddress = server;
+        peerLink.otherPathPort = serverPort;
+    } else if (heard) {
+        peerLink.otherPathAddress = direct;
+        peerLink.otherPathPort = port;
+    }
+}
 
 bool isMeetCommandLine(const char* text) {
     const char* p = skipBlanks(text);
@@ -172,6 +261,7 @@ void meetByCode(const char* text) {
             // server's limit), which is also what the relay lets through.
             int32_t roomBits = static_cast<int32_t>(reply.bitsPerSecond);
             if (roomBits >= 12 && sendBudgetFor(roomBits) > 0) peerLink.sendBudget = sendBudgetFor(roomBits);
+            tryDirectPath(reply);
             break;
         } else if (reply.type == MEET_ERROR) {
             const char* reason = reply.detail == MEET_NO_SUCH_ROOM ? TEXT_MEET_NO_SUCH_ROOM

@@ -16,7 +16,7 @@
 #include "core/world.h"
 
 constexpr PeerLink START_LINK = {false, {}, 0, {}, 0, SOCKET_NONE, DEFAULT_SEND_BUDGET, 0, 0, 0, 0, 0, 0, 0, 0, {}, 0, 0,
-                                 MEET_ROLE_NONE};
+                                 MEET_ROLE_NONE, false, {}, 0};
 PeerLink peerLink = START_LINK;
 
 namespace {
@@ -84,9 +84,15 @@ bool wantsPortMapping(const NetAddress& own, int32_t ownPort, const NetAddress& 
     return homeNetwork || isAnyAddress(own);
 }
 
-// Met through zor-meet, the opponent is the server: its own late replies are not the game's.
+// Met through zor-meet, the server's late replies and the opponent's late
+// probes are not the game's.
 bool isServerReply(const uint8_t* bytes, int32_t length) {
-    return peerLink.meetRole != MEET_ROLE_NONE && isMeetDatagram(bytes, length);
+    return peerLink.meetRole != MEET_ROLE_NONE && isMeetTraffic(bytes, length);
+}
+
+bool isFromOtherPath(const NetAddress& address, uint16_t port) {
+    return peerLink.otherPathPort != 0 && port == peerLink.otherPathPort &&
+           sameAddress(address, peerLink.otherPathAddress);
 }
 
 const char* bindFailureText(SocketFailure failure) {
@@ -131,6 +137,8 @@ void parseCommandLine(const char* text) {
     peerLink.active = false;
     peerLink.ownAddress = NetAddress{};
     peerLink.opponentAddress = NetAddress{};
+    peerLink.relayed = false;
+    peerLink.otherPathPort = 0;
     if (isBlankCommandLine(text)) return;
     if (isMeetCommandLine(text)) {
         meetByCode(text);
@@ -242,7 +250,9 @@ int32_t receiveFromPeer(uint8_t* bytes, int32_t capacity) {
     uint16_t port = 0;
     int32_t length = socketReceiveFrom(peerLink.socket, bytes, capacity, &address, &port);
     if (length < 0) return PEER_NOTHING;
-    if (!isFromOpponent(address, port) || isServerReply(bytes, length)) return PEER_STRANGER;
+    if (!(isFromOpponent(address, port) || isFromOtherPath(address, port)) || isServerReply(bytes, length)) {
+        return PEER_STRANGER;
+    }
     return length;
 }
 
@@ -250,7 +260,13 @@ int32_t receiveFromPeerAnyPort(uint8_t* bytes, int32_t capacity, uint16_t* port)
     NetAddress address{};
     int32_t length = socketReceiveFrom(peerLink.socket, bytes, capacity, &address, port);
     if (length < 0) return PEER_NOTHING;
-    if (!sameAddress(address, peerLink.opponentAddress) || isServerReply(bytes, length)) return PEER_STRANGER;
+    if (isServerReply(bytes, length)) return PEER_STRANGER;
+    // The other path is taken as the opponent's current port: it moves nothing.
+    if (isFromOtherPath(address, *port)) {
+        *port = peerLink.opponentSocketPort;
+        return length;
+    }
+    if (!sameAddress(address, peerLink.opponentAddress)) return PEER_STRANGER;
     return length;
 }
 

@@ -51,6 +51,14 @@ struct PeerLink {
     // from another port of its address (its router gave it another).
     uint16_t opponentSocketPort;
     int32_t meetRole;          // MeetRole: the role zor-meet gave, 0 outside a meeting
+    // Met by code: true while our datagrams go through the server's relay.
+    bool relayed;
+    // Met by code, the opponent's other way to us, heard as the opponent too:
+    // the server while we send directly (the opponent may be relaying), the
+    // opponent's own endpoint while we relay (it may be sending directly).
+    // Port 0: none.
+    NetAddress otherPathAddress;
+    uint16_t otherPathPort;
 };
 
 extern PeerLink peerLink;
@@ -86,10 +94,11 @@ constexpr int32_t PEER_STRANGER = -2;  // a datagram from someone else, dropped 
 
 // Reads one datagram into bytes (capacity of them at most; RECEIVE_BUFFER_BYTES
 // hold any the game takes) and returns its length when it came from the
-// opponent's address and port.
+// opponent's address and port (or, met by code, from its other path).
 int32_t receiveFromPeer(uint8_t* bytes, int32_t capacity);
 // The handshake and the state packets: like receiveFromPeer, but takes a
-// datagram from any port of the opponent's address and stores that port.
+// datagram from any port of the opponent's address and stores that port; one
+// from the other path is stored as the opponent's current port.
 int32_t receiveFromPeerAnyPort(uint8_t* bytes, int32_t capacity, uint16_t* port);
 // Sends the first length bytes of bytes to the opponent; failures are ignored.
 void sendToPeer(const uint8_t* bytes, int32_t length);

@@ -18,6 +18,7 @@
 #include "content/assets.h"
 #include "hud/status.h"
 #include "net/handshake.h"
+#include "net/meet_link.h"
 #include "net/peer.h"
 #include "platform/headless/headless.h"
 #include "platform/wave.h"
@@ -272,6 +273,8 @@ void printStats(uint32_t frame) {
                 peerLink.bytesSent, peerLink.packetsReceived, peerLink.bytesReceived, world.lives[1]);
     // Network play: the role each copy took, so that two copies' lines show they agree.
     if (peerLink.active) std::printf(" role=%s", isClockLeader() ? "leader" : "follower");
+    // Met by code: whether our datagrams go to the other copy directly or through the server.
+    if (peerLink.active && peerLink.meetRole != MEET_ROLE_NONE) std::printf(" path=%s", peerLink.relayed ? "relayed" : "direct");
     std::printf("\n");
 }
 

@@ -184,15 +184,18 @@ TEST_F(StatusLine, TrafficLineRatesArePacketsPerSecondOfLocalTime) {
     }
 }
 
-TEST_F(StatusLine, TrafficLineOfALinkMetByCodeSaysItIsRelayed) {
+TEST_F(StatusLine, TrafficLineOfALinkMetByCodeSaysWhetherItIsRelayed) {
     peerLink.active = true;
     peerLink.meetRole = MEET_ROLE_FOLLOW;
     peerLink.bytesReceived = 31;
     hold({KEY_CODE_F2});
-    updateStatusLine();
-    ASSERT_EQ(textLength(statusText), 55);
-    EXPECT_EQ(fieldValue(40, 7), 31u);
-    EXPECT_EQ(fieldValue(53, 1), 1u);
+    for (bool relayed : {true, false}) {
+        peerLink.relayed = relayed;
+        updateStatusLine();
+        ASSERT_EQ(textLength(statusText), 55);
+        EXPECT_EQ(fieldValue(40, 7), 31u);
+        EXPECT_EQ(fieldValue(53, 1), relayed ? 1u : 0u);
+    }
 }
 
 // Every glyph of the longest line lies inside the frame, and short lines

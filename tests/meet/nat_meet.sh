@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Two homes behind routers that give a new port for every destination and
 # let in nothing they did not ask for, each home with the same private
-# address, meet by a room code through zor-meet on the "public" side and play
-# through its relay (tests/net/two_copies.sh in meet mode, its checks and all).
+# address, meet by a room code through zor-meet on the "public" side, find no
+# direct path and play through its relay (tests/net/two_copies.sh in meet mode, its checks and all).
 # Namespaces, bridge and veths are named z35*; all are removed at the end.
 # Needs root and nftables; exits 77 (skipped) without them.
 # Usage: nat_meet.sh HARNESS ZOR_MEET BITS_PER_SECOND WORK_DIR
@@ -60,7 +60,7 @@ table ip home {
 NFT
 done
 set +e
-MEET_WRAP="ip netns exec z35pub" A_WRAP="ip netns exec z35h1" B_WRAP="ip netns exec z35h2" MEET_ADDRESS=203.0.113.1 \
+MEET_PATH=relayed MEET_WRAP="ip netns exec z35pub" A_WRAP="ip netns exec z35h1" B_WRAP="ip netns exec z35h2" MEET_ADDRESS=203.0.113.1 \
   bash "$here/../net/two_copies.sh" "$harness" "$meet" meet "$bits" "$work"
 status=$?
 # Both copies went out through their routers' address translation.

@@ -74,6 +74,44 @@ TEST(MeetProtocol, theGamesOwnDatagramsAreNeverMeetDatagrams) {
     EXPECT_FALSE(isMeetDatagram(ping, 5));
     uint8_t state[619] = {0xCE, 0x01};
     for (int32_t length = 26; length <= 619; ++length) EXPECT_FALSE(isMeetDatagram(state, length)) << length;
+    // Nor meet traffic of any kind, probes included; the hello is 8 bytes.
+    EXPECT_FALSE(isMeetTraffic(ping, 5));
+    uint8_t hello[8] = {'Z', 'H', 1, 0, 1, 2, 3, 0x80};
+    EXPECT_FALSE(isMeetTraffic(hello, 8));
+    for (int32_t length = 26; length <= 619; ++length) EXPECT_FALSE(isMeetTraffic(state, length)) << length;
+}
+
+TEST(MeetProtocol, aProbeCountsOnlyWhenWellFormedAndOfTheRoom) {
+    const char code[MEET_CODE_CHARS] = {'K', '7', 'Q', 'M', '3', 'X', 'T', 'A'};
+    const char other[MEET_CODE_CHARS] = {'K', '7', 'Q', 'M', '3', 'X', 'T', 'B'};
+    for (int32_t flags : {0, 1, 2, 3}) {  // PROBE_HEARD, PROBE_REACHES, both
+        uint8_t bytes[MEET_PROBE_BYTES];
+        encodeMeetProbe(code, static_cast<uint8_t>(flags), bytes);
+        EXPECT_EQ(decodeMeetProbe(bytes, MEET_PROBE_BYTES, code), flags);
+        EXPECT_EQ(decodeMeetProbe(bytes, MEET_PROBE_BYTES, other), -1) << "another room's probe";
+        EXPECT_TRUE(isMeetTraffic(bytes, MEET_PROBE_BYTES));
+        EXPECT_FALSE(isMeetDatagram(bytes, MEET_PROBE_BYTES));
+    }
+    struct Case {
+        const char* what;
+        int32_t length;
+        int32_t offset;  // the byte changed, or -1
+        uint8_t value;
+    } cases[] = {
+        {"short", MEET_PROBE_BYTES - 1, -1, 0},
+        {"long", MEET_PROBE_BYTES + 1, -1, 0},
+        {"other magic", MEET_PROBE_BYTES, 2, 0x4D},
+        {"other version", MEET_PROBE_BYTES, 3, 2},
+        {"unknown flag", MEET_PROBE_BYTES, 4, 4},
+        {"padding set", MEET_PROBE_BYTES, 6, 1},
+        {"code changed", MEET_PROBE_BYTES, 15, 'B'},
+    };
+    for (const Case& c : cases) {
+        uint8_t bytes[MEET_PROBE_BYTES + 1] = {};
+        encodeMeetProbe(code, PROBE_HEARD, bytes);
+        if (c.offset >= 0) bytes[c.offset] = c.value;
+        EXPECT_EQ(decodeMeetProbe(bytes, c.length, code), -1) << c.what;
+    }
 }
 
 TEST(MeetCodes, aTypedCodeIsReadAsAPlayerMeansIt) {

@@ -370,6 +370,29 @@ TEST_F(Rooms, roomsCloseAfterTheirWaitOrWhenNobodySends) {
     EXPECT_EQ(send(c, state, sizeof state).size(), 1u);
 }
 
+TEST_F(Rooms, aRelayOnlyServerNamesNoEndpointButRelaysAndRepeatsTheRoleAndCode) {
+    MeetLimits limits;
+    limits.relayOnly = true;
+    start(limits);
+    MeetEndpoint a = udp(1, 5000), b = udp(2, 6000);
+    std::string code = host(a, 1);
+    std::vector<Heard> joined = ask(b, request(MEET_JOIN, 2, code.c_str()));
+    ASSERT_EQ(joined.size(), 2u);
+    for (const Heard& h : joined) {
+        MeetMessage m = decoded(h);
+        EXPECT_EQ(m.type, MEET_PEER);
+        EXPECT_EQ(m.addressKind, MEET_ADDRESS_NONE);
+        EXPECT_EQ(m.port, 0);
+        EXPECT_EQ(m.address[15], 0) << "nothing of the other's address leaks";
+        EXPECT_EQ(m.detail, same(h.to, a) ? 1 : 0);
+        EXPECT_EQ(std::string(m.code, MEET_CODE_CHARS), code);
+    }
+    uint8_t state[30] = {0xCE, 0x01};
+    std::vector<Heard> relayed = send(a, state, sizeof state);
+    ASSERT_EQ(relayed.size(), 1u);
+    EXPECT_TRUE(same(relayed[0].to, b));
+}
+
 TEST_F(Rooms, aPageIsReachedOnlyThroughTheServerAndItsEndClosesTheRoom) {
     MeetEndpoint p = page(7, 1), b = udp(2, 6000);
     std::vector<Heard> hosted = ask(p, request(MEET_HOST, 1));  // a page needs no cookie

@@ -15,14 +15,21 @@
 # every destination, replies only), upnp (strict, but runs a UPnP IGD and
 # NAT-PMP daemon that can open the port on request).
 #
-# With --meet, two more cases meet by a room code instead of addresses: a
+# With --meet, more cases meet by a room code instead of addresses: a
 # zor-meet runs on the public bridge, home A hosts, home B joins with the code
-# A shows, and the two play through whatever the server arranges; the verdict
-# says whether the server relayed their datagrams.
+# A shows, the two try the direct path and play on it, or through the
+# server's relay where it does not work. Each such case asserts the path both
+# copies took and that the server relayed their datagrams exactly when they
+# said so. Router kind cgn: a strict home router whose own public side is a
+# carrier's network behind one more NAT, which gives every home there the
+# same public address (both homes of the case sit behind the same carrier).
+# A meeting copy's port is picked by the system, so a forwarded or mapped
+# game port (open, upnp) does not apply there.
 #
 # Needs root, ip and nft. Every datagram stays inside the namespaces made
 # here; all of them are removed at the end, also on failure or interrupt.
-# Their names start with NAT_TESTBED_PREFIX (default z29) and this run's id.
+# Their names start with NAT_TESTBED_PREFIX (default z29) and this run's id,
+# so that runs of several people on one machine never meet.
 #
 # usage: nat_testbed.sh [--report] [--harness-b OTHER] [--meet ZOR_MEET] HARNESS WORK_DIR [CASE...]
 #   --report      print the table only; a case that misses its outcome does
@@ -59,9 +66,8 @@ fi
 # own/opp "-" take the usual address for the home's place (its private
 # address behind a router, its public one on the bridge; the other side's
 # public address or router). expect: play, fail (30-second question) or
-# bind (the copy in home A cannot bind its own address), meet (both meet by
-# code through the server and play; relayed as well when both routers are
-# symmetric, for no datagram of theirs can find the other directly).
+# bind (the copy in home A cannot bind its own address); direct or relayed:
+# both meet by code through the server and play on that path.
 all_cases=(
   "nonat        none      none       5000 5001  -        -        -   -   4 play"
   "cone-cone    cone      cone       5000 5001  -        -        -   -   4 play"
@@ -78,8 +84,14 @@ all_cases=(
 )
 if [ -n "$meet" ]; then
   all_cases+=(
-    "meet-strict  strict    strict     -    -     -        -        -   -   4 meet"
-    "meet-sym     symmetric symmetric  -    -     -        -        -   -   4 meet"
+    "meet-none    none      none       -    -     -        -        -   -   4 direct"
+    "meet-cone    cone      cone       -    -     -        -        -   -   4 direct"
+    "meet-strict  strict    strict     -    -     -        -        -   -   4 direct"
+    "meet-nat-sym none      symmetric  -    -     -        -        -   -   4 direct"
+    "meet-con-sym cone      symmetric  -    -     -        -        -   -   4 direct"
+    "meet-str-sym strict    symmetric  -    -     -        -        -   -   4 relayed"
+    "meet-sym     symmetric symmetric  -    -     -        -        -   -   4 relayed"
+    "meet-cgn     cgn       cgn        -    -     -        -        -   -   4 relayed"
   )
 fi
 if [ $# -gt 0 ]; then
@@ -182,6 +194,26 @@ on_link_routes() {
   ip -n "$1" route add "$other" dev "$2"
 }
 
+# make_carrier CASE: the carrier's NAT, on the bridge at router A's public
+# address, masquerading the carrier's network 100.64.0.0/24 (its homes'
+# routers) behind that one address and letting in replies only.
+make_carrier() {
+  local c=$1 n="$prefix-$1-cgn" pub="$prefix-$1-pub"
+  ip netns add "$n"
+  ip -n "$n" link set lo up
+  ip -n "$pub" link add pc type veth peer name wan netns "$n"
+  ip -n "$pub" link set pc master zbr up
+  ip -n "$n" link set wan up
+  ip -n "$n" addr add "$public_a/24" dev wan
+  on_link_routes "$n" wan
+  # Its side towards the homes' routers is a bridge called lan, as a router's.
+  ip -n "$n" link add lan type bridge
+  ip -n "$n" addr add 100.64.0.254/24 dev lan
+  ip -n "$n" link set lan up
+  ip netns exec "$n" sysctl -q -w net.ipv4.ip_forward=1
+  router_rules "$n" strict - "$c"
+}
+
 # home SIDE KIND: makes the home (and its router unless KIND is none)
 make_home() {
   local c=$1 side=$2 kind=$3 port=$4 family=$5
@@ -204,13 +236,24 @@ make_home() {
   fi
   ip netns add "$r"
   ip -n "$r" link set lo up
-  ip -n "$pub" link add "p$side" type veth peer name wan netns "$r"
-  ip -n "$pub" link set "p$side" master zbr up
+  if [ "$kind" = cgn ]; then
+    # The home router's public side is on the carrier's network.
+    [ -n "$(ip netns list | awk '{print $1}' | grep -x "$prefix-$c-cgn")" ] || make_carrier "$c"
+    ip -n "$prefix-$c-cgn" link add "c$side" type veth peer name wan netns "$r"
+    ip -n "$prefix-$c-cgn" link set "c$side" master lan up
+    ip -n "$r" link set wan up
+    ip -n "$r" addr add "100.64.0.$([ "$side" = a ] && echo 1 || echo 2)/24" dev wan
+    ip -n "$r" route add default via 100.64.0.254
+    kind=strict
+  else
+    ip -n "$pub" link add "p$side" type veth peer name wan netns "$r"
+    ip -n "$pub" link set "p$side" master zbr up
+    ip -n "$r" link set wan up
+    ip -n "$r" addr add "$public/24" dev wan
+    on_link_routes "$r" wan
+  fi
   ip -n "$r" link add lan type veth peer name eth0 netns "$h"
-  ip -n "$r" link set wan up
   ip -n "$r" link set lan up
-  ip -n "$r" addr add "$public/24" dev wan
-  on_link_routes "$r" wan
   ip -n "$r" addr add 192.168.1.1/24 dev lan
   ip netns exec "$r" sysctl -q -w net.ipv4.ip_forward=1
   router_rules "$r" "$kind" "$port" "$c"
@@ -300,7 +343,9 @@ run_case() {
   local out="$work/$c"
   local line_a=("$own_a" "$pa" "$opp_a" "$pb" 28800) line_b=("$own_b" "$pb" "$opp_b" "$pa" 28800)
   rm -f "$out-a.err" "$out-meet.log"
-  if [ "$expect" = meet ]; then
+  local meeting=0
+  { [ "$expect" = direct ] || [ "$expect" = relayed ]; } && meeting=1
+  if [ "$meeting" = 1 ]; then
     # The server on the bridge, reached by both routers as on-link.
     ip -n "$pub" addr add "$meet_at/24" dev zbr
     on_link_routes "$pub" zbr
@@ -312,7 +357,7 @@ run_case() {
     --until-tick "$end_tick" --keys "$keys" -- "${line_a[@]}" >"$out-a.out" 2>"$out-a.err" &
   local a_pid=$!
   echo $a_pid >"$out-a.pid"
-  if [ "$expect" = meet ]; then
+  if [ "$meeting" = 1 ]; then
     local code="" i
     for ((i = 0; i < 100; i++)); do
       code=$(sed -n 's/.*Your Room Code: \([A-Z0-9-]*\).*/\1/p' "$out-a.err" 2>/dev/null)
@@ -346,13 +391,14 @@ run_case() {
   fi
   local seconds=$(($(date +%s) - started))
 
-  local last_a last_b role_a=- role_b=- got_a=0 got_b=0
+  local last_a last_b role_a=- role_b=- got_a=0 got_b=0 path_a path_b
   last_a=$(tail -n 1 "$out-a.out" 2>/dev/null)
   last_b=$(tail -n 1 "$out-b.out" 2>/dev/null)
   [ -n "$(field role "$last_a")" ] && role_a=$(field role "$last_a")
   [ -n "$(field role "$last_b")" ] && role_b=$(field role "$last_b")
   got_a=$(field received "$last_a"); got_a=${got_a:-0}
   got_b=$(field received "$last_b"); got_b=${got_b:-0}
+  path_a=$(field path "$last_a"); path_b=$(field path "$last_b")
   local agreement
   agreement=$(awk -v from="$check_from" -v to="$check_to" '
     { delete v; for (i = 1; i <= NF; i++) { split($i, kv, "="); v[kv[1]] = kv[2] } }
@@ -374,7 +420,7 @@ run_case() {
 
   local verdict=ok why=""
   case $expect in
-    play | meet)
+    play | direct | relayed)
       [ "$a_status" = 0 ] && [ "$b_status" = 0 ] || why="exit $a_status/$b_status"
       if [ -z "$why" ]; then
         { [ "$role_a" = leader ] && [ "$role_b" = follower ]; } || { [ "$role_a" = follower ] && [ "$role_b" = leader ]; } ||
@@ -385,10 +431,12 @@ run_case() {
         awk -v p="$percent" -v l="$longest" -v n="$common" 'BEGIN { exit !(n >= 800 && p >= 97 && l <= 16) }' ||
           why="agreement $percent % over $common ticks, longest $longest"
       fi
-      if [ "$expect" = meet ]; then
+      if [ "$meeting" = 1 ]; then
         grep -q "Joining Room $code" "$out-b.err" || why="$why; B's notice does not name the room"
-        [ "$ra" = symmetric ] && [ "$rb" = symmetric ] && [ "$relayed" -eq 0 ] && why="$why; nothing relayed"
-        verdict="ok ($([ "$relayed" -gt 0 ] && echo "relayed, $relayed datagrams" || echo direct))"
+        [ "$path_a" = "$expect" ] && [ "$path_b" = "$expect" ] || why="$why; paths ${path_a:--}/${path_b:--}"
+        [ "$expect" = relayed ] && [ "$relayed" -eq 0 ] && why="$why; nothing relayed"
+        [ "$expect" = direct ] && [ "$relayed" -ne 0 ] && why="$why; $relayed datagrams relayed"
+        verdict="ok ($expect, $relayed datagrams relayed)"
       fi ;;
     fail)
       [ "$a_status" = 9 ] && [ "$b_status" = 9 ] || why="exit $a_status/$b_status"
@@ -410,7 +458,7 @@ run_case() {
     "$a_status" "$b_status" "$role_a" "$role_b" "$got_a" "$got_b" "$percent" "$longest" "$seconds" "$verdict" \
     >"$work/$name.row"
   # The namespaces go as soon as the case is done.
-  for ns in "$prefix-$c-ha" "$prefix-$c-hb" "$prefix-$c-ra" "$prefix-$c-rb" "$pub"; do
+  for ns in "$prefix-$c-ha" "$prefix-$c-hb" "$prefix-$c-ra" "$prefix-$c-rb" "$prefix-$c-cgn" "$pub"; do
     for p in $(ip netns pids "$ns" 2>/dev/null); do kill "$p" 2>/dev/null; done
     ip netns delete "$ns" 2>/dev/null
   done

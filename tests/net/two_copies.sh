@@ -17,6 +17,16 @@
 # started through (ip netns exec NAMESPACE) and MEET_ADDRESS the server's
 # address as the copies reach it (default ADDRESS), and JOIN_BITS the line
 # speed B asks for (default BITS_PER_SECOND): B takes the host's from the server.
+# MEET_PATH is the path both copies must end on (direct, the default, or
+# relayed) and MEET_FLAGS more options for the server (--relay-only).
+# SLOW_LINK names the slow_link tool to put in front of the server, so that
+# both copies reach it through a link of LINK_DELAY_MS (default 100) each way
+# (IPv4 loopback only); MAX_APART is the longest disagreement of the rock
+# fields allowed, in ticks (default 128). With WHILE_A_PLAYS=1 the fields are
+# compared from tick 600 on while copy A plays (its game on), as the NAT
+# testbed does, rather than from check_from on whatever A does: once A's
+# last life is gone both copies' computer pilots break rocks in the attract
+# world, which a thin line takes longer to bring together.
 #
 # B_HARNESS may name another build's harness for copy B (a copy of an
 # earlier version playing this one; swap the two to try both roles).
@@ -60,13 +70,21 @@ for ((t = fly_from + 40; t + 3 <= fire_end; t += 80)); do keys="$keys,@$t-$((t +
 if [ "$mode" = meet ]; then
   meet_at=${MEET_ADDRESS:-$address}
   case $meet_at in *:*) meet_at="[$meet_at]" ;; esac  # an IPv6 address before its port
-  ${MEET_WRAP:-} "$relay" --udp-port 0 --no-pages --status-seconds 5 2>"$work/meet.log" &
+  ${MEET_WRAP:-} "$relay" --udp-port 0 --no-pages --status-seconds 5 ${MEET_FLAGS:-} 2>"$work/meet.log" &
   relay_pid=$!
   meet_port=$(wait_for_match "$work/meet.log" 's/.*serving on UDP port \([0-9]*\),.*/\1/p')
   if [ -z "$meet_port" ]; then
     echo "FAIL: zor-meet did not start"
     kill "$relay_pid" 2>/dev/null
     exit 1
+  fi
+  link_pid=""
+  if [ -n "${SLOW_LINK:-}" ]; then
+    "$SLOW_LINK" --server-port "$meet_port" --delay-ms "${LINK_DELAY_MS:-100}" --seconds $((copy_timeout + 10)) \
+      >"$work/link.out" 2>&1 &
+    link_pid=$!
+    meet_port=$(wait_for_match "$work/link.out" 's/^slow link on UDP port \([0-9]*\)$/\1/p')
+    [ -n "$meet_port" ] || { echo "FAIL: the slow link did not start"; kill "$relay_pid" "$link_pid"; exit 1; }
   fi
   ${A_WRAP:-} timeout "$copy_timeout" "$harness" --frame-ms 0 --stats --no-audio --until-tick "$end_tick" \
     --keys "$keys" -- --host "$meet_at:$meet_port" "$bits" >"$work/a.out" 2>"$work/a.err" &
@@ -122,6 +140,11 @@ elif [ "$mode" = meet ]; then
   kill "$relay_pid" 2>/dev/null
   wait "$relay_pid" 2>/dev/null
   cat "$work/meet.log"
+  if [ -n "$link_pid" ]; then
+    kill "$link_pid" 2>/dev/null
+    wait "$link_pid" 2>/dev/null
+    cat "$work/link.out"
+  fi
   grep -q "Joining Room $code" "$work/b.err" || fail "copy B's notice does not name the room"
   grep -q "dropped: none" "$work/meet.log" || fail "the server dropped game datagrams"
 fi
@@ -141,7 +164,20 @@ field() { sed -n "s/.* $1=\([^ ]*\).*/\1/p" <<<" $2"; }
 for copy in a b; do
   last=$(tail -n 1 "$work/$copy.out")
   [ "$(field status "$last")" = receiving ] || fail "copy $copy does not show receiving: $last"
+  if [ "$mode" = meet ]; then
+    [ "$(field path "$last")" = "${MEET_PATH:-direct}" ] || fail "copy $copy is not ${MEET_PATH:-direct}: $last"
+  fi
 done
+# Met by code on the direct path, the server relays nothing; on the relay, all of it.
+if [ "$mode" = meet ]; then
+  relayed=$(sed -n 's/.*relayed \([0-9]*\) datagrams.*/\1/p' "$work/meet.log" | awk '{ s += $1 } END { print s + 0 }')
+  echo "the server relayed $relayed datagrams"
+  if [ "${MEET_PATH:-direct}" = direct ]; then
+    [ "$relayed" -eq 0 ] || fail "the server relayed $relayed datagrams of a direct match"
+  else
+    [ "$relayed" -gt 0 ] || fail "the server relayed nothing"
+  fi
+fi
 
 grep -q ' mode=0 ' "$work/a.out" || fail "copy A never started a game"
 # B takes A's new game: a level of four groups begun after the P press.
@@ -151,11 +187,15 @@ awk -v from="$start_release" '{ for (i = 1; i <= NF; i++) { split($i, kv, "="); 
      v["tick"] > from && v["tick"] < from + 400 && v["groups"] == 4 { found = 1 } END { exit !found }' \
   "$work/b.out" || fail "copy B did not adopt copy A's new game"
 
-# Rock checksums at the ticks both copies printed, from check_from on.
-agreement=$(awk -v from="$check_from" '
-  { for (i = 1; i <= NF; i++) { split($i, kv, "="); v[kv[1]] = kv[2] } }
+# Rock checksums at the ticks both copies printed, from check_from on (or
+# while A plays).
+compare_from=$check_from
+[ "${WHILE_A_PLAYS:-0}" = 1 ] && compare_from=600
+agreement=$(awk -v from="$compare_from" -v playing="${WHILE_A_PLAYS:-0}" '
+  { delete v; for (i = 1; i <= NF; i++) { split($i, kv, "="); v[kv[1]] = kv[2] } }
   FNR == 1 { file++ }
-  v["tick"] >= from { if (file == 1) a[v["tick"]] = v["checksum"]; else b[v["tick"]] = v["checksum"] }
+  v["tick"] >= from && file == 1 && (playing != 1 || v["mode"] == 0) { a[v["tick"]] = v["checksum"] }
+  v["tick"] >= from && file == 2 { b[v["tick"]] = v["checksum"] }
   END {
     n = 0; same = 0; longest = 0; apart = -1
     for (t = from; t <= from + 100000; t++) {
@@ -168,10 +208,10 @@ agreement=$(awk -v from="$check_from" '
     printf "%d %d %d\n", n, same, longest
   }' "$work/a.out" "$work/b.out")
 read -r common same longest <<<"$agreement"
-echo "rock checksums from tick $check_from: $same of $common common ticks agree; longest disagreement $longest ticks"
+echo "rock checksums from tick $compare_from$([ "${WHILE_A_PLAYS:-0}" = 1 ] && echo " while A plays"): $same of $common common ticks agree; longest disagreement $longest ticks"
 [ "$common" -ge 100 ] || fail "only $common ticks printed by both copies"
 [ $((same * 2)) -ge "$common" ] || fail "rock fields disagree at most ticks"
-[ "$longest" -le 128 ] || fail "rock fields stayed apart for $longest ticks"
+[ "$longest" -le "${MAX_APART:-128}" ] || fail "rock fields stayed apart for $longest ticks"
 
 # Line use: bytes of packets plus 28 each, per second of game time, from the
 # first line at or after fly_from to the last line.

@@ -22,9 +22,14 @@ add_test(NAME win32_net_with_linux_ipv6
 if(NOT ZOR_HOST_MEET)
   message(FATAL_ERROR "the Wine tests need the native zor-meet of the host build (ZOR_HOST_MEET)")
 endif()
+# They play on the direct path; through a relay-only server, on the relay.
 add_test(NAME win32_meet_with_linux
          COMMAND bash ${win32_tests}/net_with_linux.sh ${ZOR_HOST_HEADLESS} $<TARGET_FILE:zor-headless>
                  ${CMAKE_SOURCE_DIR}/tests/net/two_copies.sh ${win32_work}/meet ::1 ${ZOR_HOST_MEET})
+add_test(NAME win32_meet_relayed_with_linux
+         COMMAND ${CMAKE_COMMAND} -E env MEET_FLAGS=--relay-only MEET_PATH=relayed
+                 bash ${win32_tests}/net_with_linux.sh ${ZOR_HOST_HEADLESS} $<TARGET_FILE:zor-headless>
+                 ${CMAKE_SOURCE_DIR}/tests/net/two_copies.sh ${win32_work}/meet-relayed ::1 ${ZOR_HOST_MEET})
 # The game's window: attract world, minimise and restore by every path, P, close.
 add_test(NAME win32_window
          COMMAND bash ${win32_tests}/window_test.sh $<TARGET_FILE:zor> $<TARGET_FILE:zor-window-driver>
@@ -35,11 +40,12 @@ add_test(NAME win32_player_keys
 set_tests_properties(win32_player_keys PROPERTIES SKIP_RETURN_CODE 77 FAIL_REGULAR_EXPRESSION "FAIL:" TIMEOUT 300
                      PROCESSORS 2)
 set_tests_properties(win32_stats_match_linux win32_net_with_linux win32_net_with_linux_ipv6 win32_meet_with_linux
-                     win32_window PROPERTIES SKIP_RETURN_CODE 77 FAIL_REGULAR_EXPRESSION "FAIL:")
+                     win32_meet_relayed_with_linux win32_window PROPERTIES SKIP_RETURN_CODE 77 FAIL_REGULAR_EXPRESSION "FAIL:")
 set_tests_properties(win32_stats_match_linux PROPERTIES TIMEOUT 300)
 # Alone: the two-copy checks (new game adopted within 400 ticks, rock fields
 # apart for at most 128 ticks) are sensitive to a loaded machine, between two
 # Linux copies too.
-set_tests_properties(win32_net_with_linux win32_net_with_linux_ipv6 win32_meet_with_linux PROPERTIES TIMEOUT 300
+set_tests_properties(win32_net_with_linux win32_net_with_linux_ipv6 win32_meet_with_linux win32_meet_relayed_with_linux
+                     PROPERTIES TIMEOUT 300
                      PROCESSORS 2 RUN_SERIAL TRUE)
 set_tests_properties(win32_window PROPERTIES TIMEOUT 300 PROCESSORS 2)

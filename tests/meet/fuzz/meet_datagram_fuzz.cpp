@@ -26,6 +26,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const uint8_t secret[16] = {};
     MeetLimits limits;
     limits.maxRooms = 4;
+    limits.relayOnly = size % 2 == 1;
     meetStart(limits, secret);
     uint32_t now = 1000;
     size_t at = 0;
@@ -43,6 +44,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             if (s.count > MEET_MAX_RELAY_BYTES) __builtin_trap();
             if (s.bytes == s.reply && s.count != MEET_DATAGRAM_BYTES) __builtin_trap();
             if (s.bytes != s.reply && (s.bytes != data + at || s.count != static_cast<int32_t>(length))) __builtin_trap();
+            // A relay-only server names nobody's endpoint.
+            if (limits.relayOnly && s.bytes == s.reply && s.reply[4] == MEET_PEER && s.reply[36] != MEET_ADDRESS_NONE) {
+                __builtin_trap();
+            }
+        }
+        // A copy reads the same bytes as a probe of some room.
+        static const char code[MEET_CODE_CHARS] = {'2', '2', '2', '2', '2', '2', '2', '2'};
+        int32_t flags = decodeMeetProbe(data + at, static_cast<int32_t>(length), code);
+        if (flags > (PROBE_HEARD | PROBE_REACHES) || (flags >= 0 && !isMeetTraffic(data + at, static_cast<int32_t>(length)))) {
+            __builtin_trap();
         }
         at += length;
         if ((data[at - 1 < size ? at - 1 : 0] & 0x1F) == 0) meetSweep(now, MEET_ROOM_CAPACITY / 64);

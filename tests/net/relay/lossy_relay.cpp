@@ -25,6 +25,8 @@
 #include <cstring>
 #include <ctime>
 
+#include "tests/net/relay/loopback_udp.h"
+
 namespace {
 
 constexpr int32_t MAX_DATAGRAM = 2048;
@@ -60,21 +62,6 @@ uint32_t nextRandom() {
 }
 
 bool chance(int percent) { return static_cast<int>(nextRandom() % 100u) < percent; }
-
-uint64_t nowMs() {
-    timespec t;
-    clock_gettime(CLOCK_MONOTONIC, &t);
-    return static_cast<uint64_t>(t.tv_sec) * 1000u + static_cast<uint64_t>(t.tv_nsec) / 1000000u;
-}
-
-sockaddr_in loopback(int port) {
-    sockaddr_in a;
-    std::memset(&a, 0, sizeof a);
-    a.sin_family = AF_INET;
-    a.sin_port = htons(static_cast<uint16_t>(port));
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    return a;
-}
 
 int openSocket(int port) {
     int fd = socket(AF_INET, SOCK_DGRAM, 0);
