@@ -55,7 +55,7 @@ if ! grep -qs "^ZOR_ASSET_COMPILER:FILEPATH=$assetc\$" "$build/CMakeCache.txt"; 
 fi
 if [ "$harness" -eq 1 ]; then
   cmake --build "$build" -j "$jobs" --target zor-headless zor-headless-simd zor-frame-hashes zor-frame-hashes-simd \
-    zor-frame-times zor-frame-times-simd
+    zor-frame-times zor-frame-times-simd zor-plane-lanes-simd
   echo "built $build/platform/web/zor-headless.js, zor-headless-simd.js and the frame hashes"
   exit 0
 fi
