@@ -29,9 +29,28 @@ struct PlaneLayouts {
 
 PlaneLayouts skyLayouts, groundLayouts;
 
+// Whether two textures hold the same texels, asked of both planes every
+// frame: 64-bit words folded with xor and or a chunk at a time, a loop the
+// compiler makes vector code of wherever it can, where a library's memcmp
+// may test word by word (WebAssembly's goes 32 bits at a time).
+bool sameTexels(const uint8_t* a, const uint8_t* b) {
+    constexpr int32_t CHUNK = 256;
+    for (int32_t i = 0; i < TEXELS; i += CHUNK) {
+        uint64_t differ = 0;
+        for (int32_t k = i; k < i + CHUNK; k += 8) {
+            uint64_t x, y;
+            std::memcpy(&x, a + k, sizeof x);
+            std::memcpy(&y, b + k, sizeof y);
+            differ |= x ^ y;
+        }
+        if (differ != 0) return false;
+    }
+    return true;
+}
+
 // The layouts of texture this frame, none made yet.
 const uint8_t* const* freshLayouts(PlaneLayouts& t, const uint8_t* texture) {
-    if (t.source != texture || std::memcmp(t.original, texture, TEXELS) != 0) {
+    if (t.source != texture || !sameTexels(t.original, texture)) {
         std::memcpy(t.original, texture, TEXELS);
         for (const uint8_t*& r : t.ready) r = nullptr;
         t.source = texture;

@@ -32,11 +32,24 @@
 #define ZOR_PLANES_SSE41 1
 #define ZOR_PLANE_TARGET
 #include <smmintrin.h>
+#if defined(__wasm_simd128__)
+// WebAssembly SIMD's own lane operations, for the plane blocks written in
+// them beside the SSE4.1 header's (whose byte shuffle and blend take more
+// operations each); the benchmark zor-plane-lanes-simd sets the two side by
+// side. Measured equal under Node.js, the game keeps the header's, which it
+// shares with the x86 builds.
+#define ZOR_PLANES_WASM 1
+#include <wasm_simd128.h>
+#endif
 #else
 #define ZOR_PLANES_AVX2 0
 #define ZOR_PLANES_SSE41 0
 #endif
+#ifndef ZOR_PLANES_WASM
+#define ZOR_PLANES_WASM 0
+#endif
 
+bool planeBlocksInWasmLanes = false;
 TriangleGradients gradients;
 bool gradientsReady;
 ShadeBand shadeBands[SHADE_BAND_CAPACITY];
@@ -220,29 +233,48 @@ ZOR_PLANE_TARGET inline __m128i shearedRows(__m128i uBytes, __m128i vBytes, __m1
     return _mm_sub_epi8(SHEAR > 0 ? _mm_sub_epi8(vBytes, uBytes) : _mm_add_epi8(vBytes, uBytes), starts);
 }
 
-// Sixteen pixels of a padded texture from the start bu, bv, given the top
-// bytes of their u and v in pixel order and those less the first bytes of
-// their pieces (uoff, voff).
+// A block's pieces of texture rows (second the same as piece unless PIECE
+// is 8) and the offsets of its pixels in them (uoff, voff).
+struct BlockPieces {
+    const uint8_t* piece;
+    const uint8_t* second;
+    __m128i uoff, voff;
+};
+
+// The pieces of sixteen pixels of a padded texture from the start bu, bv,
+// given the top bytes of their u and v in pixel order and those less the
+// first bytes of their pieces (uoff, voff).
+template <bool uDown, bool vDown, int32_t PIECE, int32_t SHEAR>
+ZOR_PLANE_TARGET inline BlockPieces blockPieces(const uint8_t* texture, __m128i uBytes, __m128i vBytes, __m128i uoff,
+                                                __m128i voff, uint32_t bu, uint32_t bv, uint32_t du, uint32_t dv) {
+    const auto start = pieceAt<uDown, vDown, PIECE, SHEAR>(texture, bu, bv, du, dv);
+    BlockPieces b{start.texels, start.texels, uoff, voff};
+    if constexpr (PIECE == 8) {
+        // The second piece's bytes sit in the high half of each row read.
+        b.uoff = _mm_add_epi8(uoff, _mm_setr_epi8(0, 0, 0, 0, 0, 0, 0, 0, 8, 8, 8, 8, 8, 8, 8, 8));
+        const auto next = pieceAt<uDown, vDown, PIECE, SHEAR>(texture, bu + 8 * du, bv + 8 * dv, du, dv);
+        b.second = next.texels;
+        if constexpr (SHEAR != 0) {
+            b.voff = shearedRows<SHEAR>(uBytes, vBytes,
+                                        _mm_unpacklo_epi64(_mm_set1_epi8(static_cast<char>(start.row)),
+                                                           _mm_set1_epi8(static_cast<char>(next.row))));
+        }
+    } else if constexpr (SHEAR != 0) {
+        b.voff = shearedRows<SHEAR>(uBytes, vBytes, _mm_set1_epi8(static_cast<char>(start.row)));
+    }
+    return b;
+}
+
+// Sixteen pixels of a padded texture from the start bu, bv (see blockPieces).
 template <bool uDown, bool vDown, int32_t ROWS, int32_t PIECE, bool WIDE, int32_t SHEAR>
 ZOR_PLANE_TARGET inline void planeBlockOf(uint8_t* out, const uint8_t* texture, __m128i uBytes, __m128i vBytes,
                                           __m128i uoff, __m128i voff, uint32_t bu, uint32_t bv, uint32_t du,
                                           uint32_t dv) {
-    const auto start = pieceAt<uDown, vDown, PIECE, SHEAR>(texture, bu, bv, du, dv);
-    const uint8_t* piece = start.texels;
-    const uint8_t* second = piece;
-    if constexpr (PIECE == 8) {
-        // The second piece's bytes sit in the high half of each row read.
-        uoff = _mm_add_epi8(uoff, _mm_setr_epi8(0, 0, 0, 0, 0, 0, 0, 0, 8, 8, 8, 8, 8, 8, 8, 8));
-        const auto next = pieceAt<uDown, vDown, PIECE, SHEAR>(texture, bu + 8 * du, bv + 8 * dv, du, dv);
-        second = next.texels;
-        if constexpr (SHEAR != 0) {
-            voff = shearedRows<SHEAR>(uBytes, vBytes,
-                                      _mm_unpacklo_epi64(_mm_set1_epi8(static_cast<char>(start.row)),
-                                                         _mm_set1_epi8(static_cast<char>(next.row))));
-        }
-    } else if constexpr (SHEAR != 0) {
-        voff = shearedRows<SHEAR>(uBytes, vBytes, _mm_set1_epi8(static_cast<char>(start.row)));
-    }
+    const BlockPieces b = blockPieces<uDown, vDown, PIECE, SHEAR>(texture, uBytes, vBytes, uoff, voff, bu, bv, du, dv);
+    const uint8_t* piece = b.piece;
+    const uint8_t* second = b.second;
+    uoff = b.uoff;
+    voff = b.voff;
     auto rowPieces = [=](int32_t r) ZOR_PLANE_TARGET {
         if constexpr (PIECE == 8) {
             const __m128i low = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(piece + r * PLANE_PITCH));
@@ -450,6 +482,41 @@ inline __m128i planeBytes(uint32_t s, uint32_t d) {
                             _mm_packs_epi32(_mm_srli_epi32(c, 24), _mm_srli_epi32(e, 24)));
 }
 
+#if ZOR_PLANES_WASM
+// The block of planeBlockOf in WebAssembly's lanes. A swizzle gives 0 for
+// an index of 16 or more: each pixel's index is its offset in its piece
+// plus ROW_SPAN times its row, so that, less ROW_SPAN times r, it is in a
+// piece's range on row r only; the rows are merged with ors instead of
+// blends. (A wide piece is two reads of 16 texels a row.)
+template <bool uDown, bool vDown, int32_t ROWS, int32_t PIECE, bool WIDE, int32_t SHEAR>
+inline void planeBlockInLanes(uint8_t* out, const uint8_t* texture, v128_t uBytes, v128_t vBytes, v128_t uoff,
+                              v128_t voff, uint32_t bu, uint32_t bv, uint32_t du, uint32_t dv) {
+    constexpr int32_t ROW_SPAN = WIDE ? 32 : 16;
+    const BlockPieces b = blockPieces<uDown, vDown, PIECE, SHEAR>(texture, uBytes, vBytes, uoff, voff, bu, bv, du, dv);
+    const uint8_t* piece = b.piece;
+    const uint8_t* second = b.second;
+    auto rowPieces = [=](int32_t o) {
+        if constexpr (PIECE == 8) {
+            return wasm_v128_load64_lane(second + o, wasm_v128_load64_zero(piece + o), 1);
+        } else {
+            return wasm_v128_load(piece + o);
+        }
+    };
+    const v128_t index = wasm_i8x16_add(b.uoff, wasm_i8x16_shl(b.voff, WIDE ? 5 : 4));
+    v128_t texels = wasm_i64x2_const(0, 0);
+    for (int32_t r = 0; r < ROWS; r++) {
+        const v128_t at = wasm_i8x16_sub(index, wasm_i8x16_splat(static_cast<int8_t>(ROW_SPAN * r)));
+        const int32_t o = r * PLANE_PITCH;
+        texels = wasm_v128_or(texels, wasm_i8x16_swizzle(rowPieces(o), at));
+        if constexpr (WIDE) {
+            const v128_t right = wasm_i8x16_sub(at, wasm_i8x16_splat(16));
+            texels = wasm_v128_or(texels, wasm_i8x16_swizzle(rowPieces(o + 16), right));
+        }
+    }
+    wasm_v128_store(out, texels);
+}
+#endif
+
 // count >= PLANE_BLOCK pixels a block at a time; the last block is placed
 // over the last sixteen pixels, which rewrites some with the same texels.
 template <bool uDown, bool vDown, int32_t ROWS, int32_t PIECE, bool WIDE, int32_t SHEAR>
@@ -461,6 +528,14 @@ void planeBlocks(uint8_t* dst, int32_t count, const uint8_t* texture, uint32_t u
     auto block = [&](int32_t i) {
         const uint32_t bu = u + static_cast<uint32_t>(i) * du, bv = v + static_cast<uint32_t>(i) * dv;
         const __m128i uBytes = planeBytes(bu, du), vBytes = planeBytes(bv, dv);
+#if ZOR_PLANES_WASM
+        if (planeBlocksInWasmLanes) {
+            planeBlockInLanes<uDown, vDown, ROWS, PIECE, WIDE, SHEAR>(
+                dst + i, texture, uBytes, vBytes, wasm_i8x16_sub(uBytes, wasm_i8x16_swizzle(uBytes, uFirst)),
+                wasm_i8x16_sub(vBytes, wasm_i8x16_swizzle(vBytes, vFirst)), bu, bv, du, dv);
+            return;
+        }
+#endif
         planeBlockOf<uDown, vDown, ROWS, PIECE, WIDE, SHEAR>(
             dst + i, texture, uBytes, vBytes, _mm_sub_epi8(uBytes, _mm_shuffle_epi8(uBytes, uFirst)),
             _mm_sub_epi8(vBytes, _mm_shuffle_epi8(vBytes, vFirst)), bu, bv, du, dv);

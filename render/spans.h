@@ -62,6 +62,11 @@ constexpr int32_t PLANE_PADDED_BYTES = PLANE_PITCH * PLANE_PADDED_ROWS;
 enum PlaneLayout { PLANE_ALONG_U, PLANE_ALONG_V, PLANE_SHEARED_UP, PLANE_SHEARED_DOWN, PLANE_LAYOUTS };
 // Lays a 256 x 256 texture out padded into out.
 void padPlaneTexture(uint8_t* out, const uint8_t* texture, PlaneLayout layout);
+// Where the WebAssembly SIMD build reads them, its blocks in WebAssembly's
+// own lane operations (true) or through the SSE4.1 header's (false, the
+// game's), for the benchmark that sets the two side by side; no effect
+// elsewhere.
+extern bool planeBlocksInWasmLanes;
 // True when fillPlaneSpan reads padded textures at all on this processor.
 bool planeSpansShuffled();
 // The layout fillPlaneSpan reads for a row with these steps when it has

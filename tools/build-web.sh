@@ -9,7 +9,8 @@
 #                                                BUILD_DIR/platform/web/zor-headless.js
 #                                                and zor-headless-simd.js, with
 #                                                the bench worlds' frame hashes
-#                                                (zor-frame-hashes[-simd].js)
+#                                                (zor-frame-hashes[-simd].js) and the
+#                                                attract frame times (zor-frame-times[-simd].js)
 # ZOR_ASSET_COMPILER may name a natively built zor-assetc to use.
 set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -53,7 +54,8 @@ if ! grep -qs "^ZOR_ASSET_COMPILER:FILEPATH=$assetc\$" "$build/CMakeCache.txt"; 
     -DZOR_SDL=OFF -DZOR_ASSET_COMPILER="$assetc" >/dev/null
 fi
 if [ "$harness" -eq 1 ]; then
-  cmake --build "$build" -j "$jobs" --target zor-headless zor-headless-simd zor-frame-hashes zor-frame-hashes-simd
+  cmake --build "$build" -j "$jobs" --target zor-headless zor-headless-simd zor-frame-hashes zor-frame-hashes-simd \
+    zor-frame-times zor-frame-times-simd zor-plane-lanes-simd
   echo "built $build/platform/web/zor-headless.js, zor-headless-simd.js and the frame hashes"
   exit 0
 fi

@@ -45,8 +45,40 @@ protected:
         drawSky();
         drawGround();
     }
+    void randomTextures() {
+        uint32_t seed = 12345;
+        for (int32_t i = 0; i < 65536; i++) {
+            seed = seed * 1664525u + 1013904223u;
+            textureImages[TEXTURE_GROUND][i] = static_cast<uint8_t>(seed >> 24);
+            textureImages[TEXTURE_SKY][i] = static_cast<uint8_t>(seed >> 16);
+        }
+    }
+    // The rows the planes list, drawn into listed one by one from their
+    // textures (over 7); returns how many are solid.
+    int32_t drawListedRows(int32_t width, int32_t height) {
+        const int32_t count = listPlaneRows(rows, 800);
+        std::memset(listed, 7, sizeof listed);
+        int32_t solid = 0;
+        for (int32_t r = 0; r < count; r++) {
+            const PlaneRow& row = rows[r];
+            EXPECT_GE(row.y, 0);
+            EXPECT_LT(row.y, height);
+            if (row.y < 0 || row.y >= height) continue;
+            uint8_t* dst = listed + row.y * width;
+            if (row.texture == nullptr) {
+                fillBytes(dst, width, 0x60606060);
+                solid++;
+                continue;
+            }
+            fillSpanTexturedFrom(row.texture, dst, width, row.u, row.v, row.du, row.dv);
+            addToBytes(dst, width, row.shade);
+        }
+        return solid;
+    }
     Tick savedTicks = 0;
     SavedPlaneTextures savedTextures;
+    static inline uint8_t listed[1024 * 768];
+    static inline PlaneRow rows[800];
 };
 
 TEST_F(PlaneTest, firstRowsStartAtTheTextureCentreAtHalfATexelPerPixel) {
@@ -148,40 +180,37 @@ TEST_F(PlaneTest, drawnPixelsAreLeftAlone) {
 TEST_F(PlaneTest, listedRowsDrawnOneByOneAreThePlanes) {
     // Random texels, a turned view and some travel, at two sizes, one of odd
     // height.
-    uint32_t seed = 12345;
-    for (int32_t i = 0; i < 65536; i++) {
-        seed = seed * 1664525u + 1013904223u;
-        textureImages[TEXTURE_GROUND][i] = static_cast<uint8_t>(seed >> 24);
-        textureImages[TEXTURE_SKY][i] = static_cast<uint8_t>(seed >> 16);
-    }
+    randomTextures();
     setObjectTransform(viewerTransform, 300);
     world.shipTravelX = 123.5f;
     world.shipTravelZ = -77.25f;
     ticksDue = 999;
-    static uint8_t listed[1024 * 768];
-    static PlaneRow rows[800];
     for (auto [width, height] : {std::pair{512, 384}, std::pair{992, 767}}) {
         useTestFrame(width, height, 7);
         planes();
-        const int32_t count = listPlaneRows(rows, 800);
-        std::memset(listed, 7, sizeof listed);
-        int32_t solid = 0;
-        for (int32_t r = 0; r < count; r++) {
-            const PlaneRow& row = rows[r];
-            ASSERT_GE(row.y, 0);
-            ASSERT_LT(row.y, height);
-            uint8_t* dst = listed + row.y * width;
-            if (row.texture == nullptr) {
-                fillBytes(dst, width, 0x60606060);
-                solid++;
-                continue;
-            }
-            fillSpanTexturedFrom(row.texture, dst, width, row.u, row.v, row.du, row.dv);
-            addToBytes(dst, width, row.shade);
-        }
-        EXPECT_GT(solid, 0);
+        EXPECT_GT(drawListedRows(width, height), 0);
         EXPECT_EQ(std::memcmp(listed, testPixels, static_cast<size_t>(width * height)), 0) << width << "x" << height;
         EXPECT_EQ(listPlaneRows(rows, 3), 3);
+    }
+}
+
+TEST_F(PlaneTest, texelsChangedInPlaceAreDrawnTheNextFrame) {
+    // The same textures with one texel row changed at a time, first, middle
+    // and last: the planes show the change as the texels read one by one do.
+    randomTextures();
+    setObjectTransform(viewerTransform, 300);
+    useTestFrame(992, 767, 7);
+    planes();
+    static uint8_t before[992 * 767];
+    for (int32_t texelRow : {0, 128, 255}) {
+        std::memcpy(before, testPixels, sizeof before);
+        for (uint8_t* texture : {textureImages[TEXTURE_GROUND], textureImages[TEXTURE_SKY]}) {
+            for (int32_t c = 0; c < 256; c++) texture[texelRow * 256 + c] ^= 0x55;
+        }
+        planes();
+        drawListedRows(992, 767);
+        EXPECT_NE(std::memcmp(listed, before, sizeof before), 0) << "texel row " << texelRow << " is not on screen";
+        EXPECT_EQ(std::memcmp(listed, testPixels, sizeof before), 0) << "texel row " << texelRow;
     }
 }
 
