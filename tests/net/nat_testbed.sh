@@ -301,9 +301,14 @@ fly_from=540
 fire_end=1500
 end_tick=2100
 # Rock fields compared while copy A plays: from just after its start to its
-# last life (copy A flies into the field after its firing ends).
+# last life or check_to (copy A flies into the field after its firing ends),
+# on the ticks A's line shows its game on. Once A's last life is gone both
+# copies' computer pilots break rocks in the attract world, which is not play
+# (and which a thin line takes longer to bring together). At least
+# min_common ticks of play must be compared (copy A's lives last longer).
 check_from=600
 check_to=2050
+min_common=400
 copy_timeout=75
 
 # A rest after each frame keeps a dozen copies from spinning on the
@@ -403,7 +408,7 @@ run_case() {
   agreement=$(awk -v from="$check_from" -v to="$check_to" '
     { delete v; for (i = 1; i <= NF; i++) { split($i, kv, "="); v[kv[1]] = kv[2] } }
     FNR == 1 { file++ }
-    v["tick"] >= from { if (file == 1) a[v["tick"]] = v["checksum"]; else b[v["tick"]] = v["checksum"] }
+    v["tick"] >= from { if (file == 1) { if (v["mode"] == 0) a[v["tick"]] = v["checksum"] } else b[v["tick"]] = v["checksum"] }
     END {
       n = 0; same = 0; longest = 0; apart = -1
       for (t = from; t <= to; t++) {
@@ -428,7 +433,7 @@ run_case() {
       fi
       if [ -z "$why" ] && ! { [ "$got_a" -gt 0 ] && [ "$got_b" -gt 0 ]; }; then why="received $got_a/$got_b"; fi
       if [ -z "$why" ]; then
-        awk -v p="$percent" -v l="$longest" -v n="$common" 'BEGIN { exit !(n >= 800 && p >= 97 && l <= 16) }' ||
+        awk -v p="$percent" -v l="$longest" -v n="$common" -v least="$min_common" 'BEGIN { exit !(n >= least && p >= 97 && l <= 16) }' ||
           why="agreement $percent % over $common ticks, longest $longest"
       fi
       if [ "$meeting" = 1 ]; then
