@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "meet/server.h"
+#include "tests/net/relay/loopback_udp.h"
 #include "tests/support/bound_port.h"
 
 extern "C" void* __libc_malloc(size_t);
@@ -49,14 +50,6 @@ extern "C" void free(void* p) { __libc_free(p); }
 #endif
 
 namespace {
-
-sockaddr_in loopback(uint16_t port) {
-    sockaddr_in a = {};
-    a.sin_family = AF_INET;
-    a.sin_port = htons(port);
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    return a;
-}
 
 int udpSocket() {
     int s = socket(AF_INET, SOCK_DGRAM, 0);

@@ -15,6 +15,7 @@
 
 #include "meet/pages.h"
 #include "meet/server.h"
+#include "tests/net/relay/loopback_udp.h"
 #include "tests/support/bound_port.h"
 
 namespace {
@@ -42,14 +43,6 @@ struct RunningServer {
     uint16_t udpPort = 0, pagePort = 0;
     std::thread thread;
 };
-
-sockaddr_in loopback(uint16_t port) {
-    sockaddr_in a = {};
-    a.sin_family = AF_INET;
-    a.sin_port = htons(port);
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    return a;
-}
 
 struct Copy {
     Copy() {

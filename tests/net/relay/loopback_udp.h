@@ -1,4 +1,5 @@
-// Test tools: the monotonic clock and IPv4 loopback addresses the relays share.
+// Test tools: the monotonic clock and IPv4 loopback addresses the relays and
+// the meeting server's tests share.
 #pragma once
 #include <arpa/inet.h>
 #include <netinet/in.h>
